@@ -1,0 +1,91 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <array>
+
+#include "Controls.h"
+
+namespace {
+
+using forms::Component;
+using forms::Fill;
+using forms::Ink;
+using forms::Kind;
+
+constexpr std::array<std::string_view, 4> YearLabels = [] {
+  std::array<std::string_view, 4> labels{};
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = exam::ExamYears[i].label;
+  return labels;
+}();
+
+constexpr std::string_view Window = "Form1";
+
+constexpr Component Rows[] = {
+    {Kind::Button, {"Button1"}, {Window}, 40, 208, 161, 49, {"選択して開始"}, 21, Fill::Parent, Ink::Parent, 0},
+    {Kind::RadioGroup, {"RadioGroup1"}, {Window}, 40, 40, 361, 153, {"過去問題"}, 19, Fill::Parent, Ink::Parent, 1,
+     false, false, true, YearLabels, 2},
+    {Kind::Button, {"Button2"}, {Window}, 232, 208, 169, 49, {"終了"}, 21, Fill::Parent, Ink::Parent, 2},
+};
+
+}  // namespace
+
+namespace Unit1 {
+std::span<const forms::Component> Description() { return Rows; }
+}  // namespace Unit1
+
+TForm1::TForm1(exam::YearChoice& unit1, QWidget* parent) : QWidget(parent), unit1_(unit1) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("2級電気工事施工管理技術検定試験(サンプル版)"));
+  // A fixed window whose title bar has only the close box; a plain window, not a dialog.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(442, 270);
+  forms::ApplyFont(this, 12);
+
+  QWidget* first = nullptr;
+  const forms::Components made = forms::Build(this, Window, Unit1::Description(), &first);
+  Button1 = made.get<QPushButton>(QStringLiteral("Button1"));
+  Button2 = made.get<QPushButton>(QStringLiteral("Button2"));
+  RadioGroup1 = made.get<forms::TRadioGroup>(QStringLiteral("RadioGroup1"));
+  if (first) first->setFocus();
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  FormCreate();
+}
+
+void TForm1::FormCreate() { RadioGroup1->SetItemIndex(0); }
+
+void TForm1::Button1Click() {
+  exam::SelectExamYear(unit1_, RadioGroup1->ItemIndex());
+  if (Form2) {
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+  }
+  setVisible(false);
+}
+
+void TForm1::Button2Click() { close(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  // Centred on the screen at the first show only; later shows keep the place.
+  if (!centred_ && !event->spontaneous()) {
+    centred_ = true;
+    if (const QScreen* s = screen()) {
+      const QRect frame = frameGeometry();
+      const QRect area = s->geometry();
+      move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
+           area.y() + std::max(0, (area.height() - frame.height()) / 2));
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  // The main window: closing it ends the program, even while the sheet is shown.
+  if (event->isAccepted()) QCoreApplication::quit();
+}

@@ -1,0 +1,50 @@
+#include "Controls.h"
+
+#include <QFontMetrics>
+#include <QRadioButton>
+
+namespace forms {
+
+void TCheckBox::SetFontColor(sheet::TColor color) {
+  QPalette pal = palette();
+  // Under Fusion only WindowText recolours a check box's caption.
+  pal.setColor(QPalette::WindowText, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+  setPalette(pal);
+}
+
+void TCheckBox::SetBold(bool bold) {
+  if (font().bold() == bold) return;
+  QFont f = font();
+  f.setBold(bold);
+  setFont(f);
+}
+
+TRadioGroup::TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns,
+                         QWidget* parent)
+    : QGroupBox(title, parent), group_(this), columns_(columns < 1 ? 1 : columns) {
+  int id = 0;
+  for (std::string_view item : items) {
+    auto* button = new QRadioButton(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())), this);
+    button->setObjectName(QStringLiteral("RadioGroupItem%1").arg(id));
+    group_.addButton(button, id++);
+  }
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (QAbstractButton* button = group_.button(index)) button->setChecked(true);
+}
+
+void TRadioGroup::ArrangeButtons() {
+  const QList<QAbstractButton*> items = group_.buttons();
+  if (items.isEmpty()) return;
+  const int rows = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
+  const int textHeight = QFontMetrics(font()).height();
+  const int cellWidth = (width() - 10) / columns_;
+  const int space = height() - textHeight - 5;
+  const int cellHeight = space / rows;
+  const int top = textHeight + 1 + (space % rows) / 2;
+  for (int i = 0; i < items.size(); ++i)
+    items[i]->setGeometry(8 + (i / rows) * cellWidth, top + (i % rows) * cellHeight, cellWidth - 10, cellHeight);
+}
+
+}  // namespace forms

@@ -1,0 +1,47 @@
+// The two control kinds that need more than a stock Qt widget.
+#pragma once
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <span>
+#include <string_view>
+
+#include "AnswerSheet.h"
+
+namespace forms {
+
+// A choice box: a check box whose caption colour and weight the sheet sets.
+class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
+  Q_OBJECT
+
+ public:
+  using QCheckBox::QCheckBox;
+
+  bool Checked() const override { return isChecked(); }
+  void SetChecked(bool checked) override { setChecked(checked); }
+  void SetFontColor(sheet::TColor color) override;
+  void SetBold(bool bold) override;
+};
+
+// A titled group of exclusive radio buttons, laid out in columns filled column by column.
+class TRadioGroup final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns, QWidget* parent);
+
+  int ItemIndex() const { return group_.checkedId(); }  // -1 while nothing is selected
+  void SetItemIndex(int index);
+  QList<QAbstractButton*> buttons() const { return group_.buttons(); }
+
+  // Places the items in equal cells below the title; run once the group has its size.
+  void ArrangeButtons();
+
+ private:
+
+  QButtonGroup group_;
+  int columns_;
+};
+
+}  // namespace forms

@@ -1,0 +1,157 @@
+#include "FormBuilder.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+#include "Controls.h"
+
+namespace forms {
+namespace {
+
+QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+void ApplyFill(QWidget* w, Fill fill) {
+  if (fill == Fill::Parent) return;
+  QPalette pal = w->palette();
+  const QColor colour = fill == Fill::Gray     ? QColor(128, 128, 128)
+                        : fill == Fill::Silver ? QColor(192, 192, 192)
+                                               : pal.color(QPalette::Button);
+  pal.setColor(QPalette::Window, colour);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void ApplyInk(QWidget* w, Ink ink) {
+  if (ink == Ink::Parent) return;
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  w->setPalette(pal);
+}
+
+QWidget* Make(const Component& c, QWidget* parent) {
+  const QString caption = c.caption.toString();
+  switch (c.kind) {
+    case Kind::Label: {
+      auto* label = new QLabel(caption, parent);
+      label->setAlignment((c.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+      return label;
+    }
+    case Kind::Button: {
+      auto* button = new QPushButton(caption, parent);
+      button->setAutoDefault(true);  // a focused button takes Enter as well as Space
+      return button;
+    }
+    case Kind::GroupBox:
+      return new QGroupBox(caption, parent);
+    case Kind::Panel: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      panel->setLineWidth(1);
+      return panel;
+    }
+    case Kind::CheckBox:
+      return new TCheckBox(caption, parent);
+    case Kind::RadioGroup:
+      return new TRadioGroup(caption, c.items, c.columns, parent);
+  }
+  return nullptr;
+}
+
+// The widgets that a component puts into the tab chain.
+void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chain) {
+  switch (c.kind) {
+    case Kind::Button:
+    case Kind::CheckBox:
+      chain.push_back(w);
+      break;
+    case Kind::RadioGroup:
+      for (QAbstractButton* b : static_cast<TRadioGroup*>(w)->buttons()) chain.push_back(b);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+QString Text::toString() const {
+  QString s = FromUtf8(prefix);
+  if (number) s += QString::number(number);
+  return s;
+}
+
+QString FontFamily() {
+  static const QString family = [] {
+    const QString name = QStringLiteral("ＭＳ Ｐゴシック");
+    QFont::insertSubstitutions(name, {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                                      QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    return name;
+  }();
+  return family;
+}
+
+void ApplyFont(QWidget* widget, int pixels) {
+  QFont font(FontFamily());
+  font.setPixelSize(pixels);
+  widget->setFont(font);
+}
+
+Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
+                 QWidget** firstFocus) {
+  Components made;
+  made.byName.reserve(static_cast<qsizetype>(rows.size()));
+  std::vector<QWidget*> widgets(rows.size());
+  // Children of each row (index rows.size() stands for the window), for the tab chain.
+  std::vector<std::vector<std::size_t>> children(rows.size() + 1);
+  QHash<QString, std::size_t> index;
+
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Component& c = rows[i];
+    const QString parentName = c.parent.toString();
+    std::size_t parentIndex = rows.size();
+    QWidget* parent = client;
+    if (parentName != FromUtf8(windowName)) {
+      parentIndex = index.value(parentName, rows.size());
+      Q_ASSERT_X(parentIndex < rows.size(), "forms::Build", "a parent comes before its children");
+      parent = widgets[parentIndex];
+    }
+    QWidget* w = Make(c, parent);
+    const QString name = c.name.toString();
+    w->setObjectName(name);
+    if (c.fontPixels) ApplyFont(w, c.fontPixels);
+    ApplyFill(w, c.fill);
+    ApplyInk(w, c.ink);
+    w->setGeometry(c.left, c.top, c.width, c.height);
+    if (c.autoSize) w->adjustSize();
+    if (c.kind == Kind::RadioGroup) static_cast<TRadioGroup*>(w)->ArrangeButtons();
+    if (!c.visible) w->hide();
+
+    widgets[i] = w;
+    index.insert(name, i);
+    made.byName.insert(name, w);
+    children[parentIndex].push_back(i);
+  }
+
+  // Depth first, each parent's children by their tab order.
+  std::vector<QWidget*> chain;
+  auto walk = [&](auto&& self, std::size_t node) -> void {
+    std::vector<std::size_t> kids;
+    for (std::size_t k : children[node])
+      if (rows[k].tabOrder >= 0) kids.push_back(k);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [&](std::size_t a, std::size_t b) { return rows[a].tabOrder < rows[b].tabOrder; });
+    for (std::size_t k : kids) {
+      AppendFocusable(rows[k], widgets[k], chain);
+      self(self, k);
+    }
+  };
+  walk(walk, rows.size());
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  if (firstFocus) *firstFocus = chain.empty() ? nullptr : chain.front();
+  return made;
+}
+
+}  // namespace forms

@@ -1,0 +1,66 @@
+// Windows described as data: one row per component, turned into widgets by Build.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <span>
+#include <string_view>
+
+class QWidget;
+
+namespace forms {
+
+enum class Kind : std::uint8_t { Label, Button, GroupBox, Panel, CheckBox, RadioGroup };
+
+// A text or a name written as a fixed part and an optional number ("CheckBox" 17).
+struct Text {
+  std::string_view prefix;
+  int number = 0;  // 0: no number
+
+  QString toString() const;
+};
+
+enum class Fill : std::uint8_t { Parent, BtnFace, Gray, Silver };
+enum class Ink : std::uint8_t { Parent, Red };
+
+struct Component {
+  Kind kind;
+  Text name;
+  Text parent;  // the window's own name for a control placed on the window
+  int left, top, width, height;
+  Text caption{};
+  int fontPixels = 0;  // 0: the parent's font
+  Fill fill = Fill::Parent;
+  Ink ink = Ink::Parent;
+  int tabOrder = -1;  // among the parent's children; -1 for controls that take no focus
+  bool autoSize = false;
+  bool alignRight = false;
+  bool visible = true;
+  std::span<const std::string_view> items{};  // radio group items, filled column by column
+  int columns = 1;
+};
+
+// What Build made: every component by its name, as the window's owner list.
+struct Components {
+  QHash<QString, QWidget*> byName;
+
+  template <class T>
+  T* get(const QString& name) const {
+    return qobject_cast<T*>(byName.value(name));
+  }
+};
+
+// The family that every window uses, with substitutes for machines without it.
+QString FontFamily();
+
+// Creates the components on `client` (the window's client area, named `windowName`
+// in the rows), in row order, which is also their stacking order, and chains the
+// tab order depth first by the rows' tab orders. Returns the components by name;
+// the first widget of the tab chain is `firstFocus`.
+Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
+                 QWidget** firstFocus = nullptr);
+
+// A font of the program's family at a pixel height.
+void ApplyFont(QWidget* widget, int pixels);
+
+}  // namespace forms

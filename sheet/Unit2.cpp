@@ -1,0 +1,236 @@
+#include "Unit2.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <array>
+
+#include "Controls.h"
+
+namespace {
+
+using forms::Component;
+using forms::Fill;
+using forms::Ink;
+using forms::Kind;
+using forms::Text;
+
+constexpr std::string_view Window = "Form2";
+
+// Runs of question boxes: each next question 48 pixels lower, with the next name and tab order.
+struct QuestionRun {
+  int first, last;
+  std::string_view parent;
+  int left, top;
+  int firstGroupBox;
+  int firstTabOrder;
+};
+
+constexpr QuestionRun QuestionRuns[] = {
+    {1, 4, "GroupBox5", 16, 32, 59, 52},    {5, 6, "GroupBox5", 16, 224, 6, 0},
+    {7, 12, "GroupBox5", 192, 32, 8, 2},    {13, 19, "GroupBox5", 384, 32, 14, 8},
+    {20, 26, "GroupBox5", 560, 32, 21, 15}, {27, 32, "GroupBox5", 736, 32, 28, 22},
+    {33, 38, "GroupBox5", 16, 384, 34, 28}, {39, 39, "GroupBox5", 16, 736, 40, 34},
+    {40, 47, "GroupBox5", 208, 384, 41, 35}, {48, 52, "GroupBox5", 384, 384, 49, 43},
+    {53, 56, "GroupBox5", 576, 384, 54, 48}, {57, 58, "Panel6", 8, 192, 1, 0},
+    {59, 60, "GroupBox5", 752, 384, 3, 62}, {61, 61, "GroupBox5", 752, 480, 58, 64},
+    {62, 62, "GroupBox5", 752, 528, 63, 65}, {63, 64, "Panel6", 184, 192, 64, 2},
+};
+
+struct LabelRow {
+  int number, left, top, width, height;
+  int section;  // 1..6
+  int line;     // 0 or 1
+};
+
+struct PanelRow {
+  int number, left, top, width, height, tabOrder;
+  std::array<LabelRow, 2> labels;
+  int labelCount;
+};
+
+constexpr PanelRow Panels[] = {
+    {1, 8, 24, 361, 348, 56, {{{4, 80, 312, 105, 15, 1, 0}, {5, 184, 312, 85, 15, 1, 1}}}, 2},
+    {2, 374, 24, 555, 348, 57, {{{6, 392, 304, 113, 15, 2, 0}, {7, 400, 320, 85, 15, 2, 1}}}, 2},
+    {3, 200, 381, 361, 425, 58, {{{8, 224, 296, 105, 15, 5, 0}, {9, 232, 330, 85, 15, 5, 1}}}, 2},
+    {4, 8, 381, 185, 337, 59, {{{10, 48, 296, 97, 15, 3, 0}, {11, 56, 314, 85, 15, 3, 1}}}, 2},
+    {5, 8, 728, 185, 78, 60, {{{13, 64, 58, 60, 15, 4, 0}, {}}}, 1},
+    {6, 568, 381, 361, 425, 61, {{{12, 80, 344, 105, 15, 6, 0}, {14, 184, 344, 85, 15, 6, 1}}}, 2},
+};
+
+// Stacking inside the exam frame, lowest first: these, then every other question box.
+constexpr int StackedPanels[] = {6, 5, 4, 2, 0 /* question 31 */, 3, 1};
+constexpr int QuestionBetweenPanels = 31;
+
+constexpr QuestionRun RunOf(int q) {
+  for (const QuestionRun& r : QuestionRuns)
+    if (q >= r.first && q <= r.last) return r;
+  return QuestionRuns[0];
+}
+
+constexpr bool OnPanel6(int q) { return RunOf(q).parent == "Panel6"; }
+
+constexpr std::size_t ComponentCount = 7 + 4 + 1 + 6 + 11 + 64 + 256;
+
+struct Rows {
+  std::array<Component, ComponentCount> rows{};
+  std::size_t size = 0;
+
+  constexpr void add(const Component& c) { rows[size++] = c; }
+
+  constexpr void addQuestion(int q) {
+    const QuestionRun r = RunOf(q);
+    const int step = q - r.first;
+    const Text box{"GroupBox", r.firstGroupBox + step};
+    add({Kind::GroupBox, box, {r.parent}, r.left, r.top + 48 * step, 169, 41, {"問題", q}, 0, Fill::Gray,
+         Ink::Parent, r.firstTabOrder + step});
+    for (int c = 1; c <= exam::ChoiceCount; ++c)
+      add({Kind::CheckBox, {"CheckBox", exam::BoxNumber(q, c)}, box, 8 + 40 * (c - 1), 16, 33, 17, {"", c}, 0,
+           Fill::Parent, Ink::Parent, c - 1});
+  }
+
+  constexpr void addPanel(int number) {
+    const PanelRow& p = Panels[number - 1];
+    const Text panel{"Panel", number};
+    add({Kind::Panel, panel, {"GroupBox5"}, p.left, p.top, p.width, p.height, {}, 0, Fill::Gray, Ink::Parent,
+         p.tabOrder});
+    for (int i = 0; i < p.labelCount; ++i) {
+      const LabelRow& l = p.labels[i];
+      add({Kind::Label, {"Label", l.number}, panel, l.left, l.top, l.width, l.height,
+           {exam::Sections[l.section - 1].lines[l.line]}, 0, Fill::Parent, Ink::Parent, -1, true});
+    }
+    if (number == 6)
+      for (int q = 1; q <= exam::QuestionCount; ++q)
+        if (OnPanel6(q)) addQuestion(q);
+  }
+};
+
+constexpr Rows MakeRows() {
+  Rows r;
+  const Text window{Window};
+  auto label = [&](int n, int left, int top, int width, int height, std::string_view caption, int font) {
+    r.add({Kind::Label, {"Label", n}, window, left, top, width, height, {caption}, font, Fill::Parent, Ink::Parent,
+           -1, true});
+  };
+  label(1, 8, 8, 44, 16, "Label1", 16);
+  label(2, 8, 32, 211, 12, "全64問中 40問を選択し、回答して下さい。", 0);
+  label(3, 8, 48, 316, 12, "選択問題の回答数が、指定数を超えた場合は減点となります。", 0);
+  label(18, 576, 48, 5, 16, "", 16);
+  r.add({Kind::Label, {"Label", 19}, window, 630, 47, 26, 19, {"0"}, 19, Fill::BtnFace, Ink::Red, -1, false, true});
+  label(20, 664, 48, 48, 16, "問正解", 16);
+  r.add({Kind::Label, {"Label", 21}, window, 736, 48, 176, 16, {"正解24問以上が合格圏内"}, 16, Fill::Parent,
+         Ink::Parent, -1, true, false, false});
+  auto button = [&](int n, int left, int top, int width, std::string_view caption) {
+    r.add({Kind::Button, {"Button", n}, window, left, top, width, 33, {caption}, 0, Fill::Parent, Ink::Parent, n});
+  };
+  button(1, 336, 8, 65, "通常採点");
+  button(2, 416, 8, 65, "全採点");
+  button(3, 512, 8, 65, sheet::ShowAnswersCaption);
+  button(4, 336, 48, 145, "回答クリア");
+
+  r.add({Kind::GroupBox, {"GroupBox5"}, window, 8, 88, 937, 817, {"（制限時間 2時間30分）"}, 15, Fill::Silver,
+         Ink::Parent, 0});
+  for (int panel : StackedPanels) {
+    if (panel == 0)
+      r.addQuestion(QuestionBetweenPanels);
+    else
+      r.addPanel(panel);
+  }
+  for (int q = 1; q <= exam::QuestionCount; ++q)
+    if (q != QuestionBetweenPanels && !OnPanel6(q)) r.addQuestion(q);
+  return r;
+}
+
+constexpr Rows SheetRows = MakeRows();
+static_assert(SheetRows.size == 349, "the sheet has 349 components");
+
+}  // namespace
+
+namespace Unit2 {
+std::span<const forms::Component> Description() { return {SheetRows.rows.data(), SheetRows.size}; }
+}  // namespace Unit2
+
+TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent)
+    : QWidget(parent), sheet_(unit1, unit2, *this) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("回答用紙"));
+  setAttribute(Qt::WA_QuitOnClose, false);  // only the selection window ends the program
+  forms::ApplyFont(this, 12);
+
+  // The client area scrolls as a whole, header included.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ScrollArea"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setWidgetResizable(false);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setFixedSize(945, 905);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+
+  QWidget* first = nullptr;
+  components_ = forms::Build(client_, Window, Unit2::Description(), &first);
+  scroll_->setWidget(client_);
+  if (first) first->setFocus();  // the focus on first activation
+
+  Label1 = components_.get<QLabel>(QStringLiteral("Label1"));
+  Label18 = components_.get<QLabel>(QStringLiteral("Label18"));
+  Label19 = components_.get<QLabel>(QStringLiteral("Label19"));
+  Label21 = components_.get<QLabel>(QStringLiteral("Label21"));
+  Button1 = components_.get<QPushButton>(QStringLiteral("Button1"));
+  Button2 = components_.get<QPushButton>(QStringLiteral("Button2"));
+  Button3 = components_.get<QPushButton>(QStringLiteral("Button3"));
+  Button4 = components_.get<QPushButton>(QStringLiteral("Button4"));
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+
+  resize(1070, 651);
+  move(210, 115);
+}
+
+void TForm2::FormShow() { sheet_.Open(); }
+void TForm2::FormClose() { sheet_.Close(); }
+void TForm2::Button1Click() { sheet_.NormalScoring(); }
+void TForm2::Button2Click() { sheet_.FullScoring(); }
+void TForm2::Button3Click() { sheet_.ToggleAnswers(); }
+void TForm2::Button4Click() { sheet_.Clear(); }
+
+void TForm2::showEvent(QShowEvent* event) {
+  // Restoring a minimised window sends a spontaneous show: that is no opening.
+  if (!event->spontaneous()) FormShow();
+  QWidget::showEvent(event);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);  // accepted: the window hides, nothing is destroyed
+}
+
+sheet::ChoiceBox* TForm2::FindBox(const std::string& name) {
+  return components_.get<forms::TCheckBox>(QString::fromStdString(name));
+}
+
+void TForm2::SetTitle(const std::string& text) {
+  Label1->setText(QString::fromStdString(text));
+  Label1->adjustSize();
+}
+
+void TForm2::SetCountPrefix(const std::string& text) {
+  Label18->setText(QString::fromStdString(text));
+  Label18->adjustSize();
+}
+
+void TForm2::SetScoreText(const std::string& text) { Label19->setText(QString::fromStdString(text)); }
+void TForm2::SetPassNoteVisible(bool visible) { Label21->setVisible(visible); }
+void TForm2::SetToggleCaption(const std::string& text) { Button3->setText(QString::fromStdString(text)); }
+
+void TForm2::ShowSelectionWindow() {
+  if (Form1) Form1->setVisible(true);
+}

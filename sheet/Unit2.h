@@ -1,0 +1,70 @@
+// The answer sheet window.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "AnswerSheet.h"
+#include "FormBuilder.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+class TForm2 final : public QWidget, private sheet::SheetControls {
+  Q_OBJECT
+
+ public:
+  // unit1: the selection module's variables, read when the sheet opens;
+  // unit2: this module's variables.
+  TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent = nullptr);
+
+  // The window that closing the sheet brings back.
+  void SetSelectionWindow(QWidget* form1) { Form1 = form1; }
+
+  bool AnswersShown() const { return sheet_.AnswersShown(); }
+  QWidget* ClientArea() const { return client_; }
+  QScrollArea* ScrollArea() const { return scroll_; }
+  const forms::Components& Components() const { return components_; }
+
+  // Event handlers.
+  void FormShow();
+  void FormClose();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label18 = nullptr;
+  QLabel* Label19 = nullptr;
+  QLabel* Label21 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  sheet::ChoiceBox* FindBox(const std::string& name) override;
+  void SetTitle(const std::string& text) override;
+  void SetCountPrefix(const std::string& text) override;
+  void SetScoreText(const std::string& text) override;
+  void SetPassNoteVisible(bool visible) override;
+  void SetToggleCaption(const std::string& text) override;
+  void ShowSelectionWindow() override;
+
+  sheet::AnswerSheet sheet_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* client_ = nullptr;
+  forms::Components components_;
+  QPointer<QWidget> Form1;
+};
+
+namespace Unit2 {
+// The window's rows, for the window tests.
+std::span<const forms::Component> Description();
+}  // namespace Unit2
