@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include <QFontMetrics>
 #include <QRadioButton>
 
 namespace forms {
@@ -37,14 +36,14 @@ void TRadioGroup::SetItemIndex(int index) {
 void TRadioGroup::ArrangeButtons() {
   const QList<QAbstractButton*> items = group_.buttons();
   if (items.isEmpty()) return;
+  // Equal cells inside the frame, as many rows as a column needs.
   const int rows = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
-  const int textHeight = QFontMetrics(font()).height();
-  const int cellWidth = (width() - 10) / columns_;
-  const int space = height() - textHeight - 5;
-  const int cellHeight = space / rows;
-  const int top = textHeight + 1 + (space % rows) / 2;
+  const QRect inside = contentsRect();
+  const int cellWidth = inside.width() / columns_;
+  const int cellHeight = inside.height() / rows;
   for (int i = 0; i < items.size(); ++i)
-    items[i]->setGeometry(8 + (i / rows) * cellWidth, top + (i % rows) * cellHeight, cellWidth - 10, cellHeight);
+    items[i]->setGeometry(inside.left() + 8 + (i / rows) * cellWidth, inside.top() + (i % rows) * cellHeight,
+                          cellWidth - 10, cellHeight);
 }
 
 }  // namespace forms

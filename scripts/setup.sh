@@ -1,0 +1,21 @@
+# Sourced by scripts/run and scripts/test: installs missing Debian packages, quietly
+# skipping those already present.
+
+# Packages needed to build the program and its tests.
+BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev fonts-ipafont-gothic)
+
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # A fresh machine's package lists are empty.
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs_count() { nproc 2>/dev/null || echo 2; }
