@@ -5,7 +5,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("kakomon-saiten"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("jp.kakomon.Saiten"));
   QGuiApplication::setApplicationName(QString::fromUtf8(Unit1::ApplicationTitle));
 
   exam::YearChoice unit1;

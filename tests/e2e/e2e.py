@@ -1,0 +1,293 @@
+#!/usr/bin/python3
+"""Drives the real program under Xvfb with real input events and checks what a
+person would see. Usage: e2e.py PROGRAM"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display, error, protocol
+
+SELECTION_TITLE = "2級電気工事施工管理技術検定試験(サンプル版)"
+SHEET_TITLE = "回答用紙"
+STEP_TIMEOUT = 10.0
+
+# Places in window coordinates, from the windows' layout.
+START_BUTTON = (120, 232)
+END_BUTTON = (316, 232)
+YEAR_ITEM = {0: (110, 97), 1: (110, 158), 2: (290, 97), 3: (290, 158)}
+SHEET_AT = (210, 115)
+NORMAL, FULL, TOGGLE, CLEAR = (368, 24), (448, 24), (544, 24), (408, 64)
+NOTE = (736, 48, 176, 16)
+
+# Question box places in the exam frame (questions 1 to 19 are in view at the start).
+def question_box(q):
+    if q <= 4:
+        return 16, 32 + 48 * (q - 1)
+    if q <= 6:
+        return 16, 224 + 48 * (q - 5)
+    if q <= 12:
+        return 192, 32 + 48 * (q - 7)
+    return 384, 32 + 48 * (q - 13)
+
+
+def box_rect(q, c):
+    """The choice box's rectangle in the sheet's client area."""
+    x, y = question_box(q)
+    return 8 + x + 8 + 40 * (c - 1), 88 + y + 16, 33, 17
+
+
+KEYS = {  # questions 1 to 19 of the two papers used here
+    0: [1, 2, 4, 4, 3, 3, 4, 1, 3, 2, 1, 4, 2, 2, 2, 4, 3, 1, 1],
+    3: [2, 3, 4, 2, 4, 4, 3, 1, 4, 1, 3, 2, 3, 3, 4, 2, 1, 4, 1],
+}
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, program):
+        self.program = program
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="e2e-")
+        os.chmod(self.tmp, 0o700)
+        self.env = dict(os.environ)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env["XDG_RUNTIME_DIR"] = self.tmp
+        self.start_x()
+        self.start_bus()
+        self.d = display.Display(self.env["DISPLAY"])
+        self.root = self.d.screen().root
+
+    def start_x(self):
+        for n in range(90, 190):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + STEP_TIMEOUT
+            while time.monotonic() < deadline and xvfb.poll() is None:
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    self.procs.append(xvfb)
+                    self.env["DISPLAY"] = f":{n}"
+                    return
+                time.sleep(0.02)
+            xvfb.kill()
+            xvfb.wait()
+        raise Failure("could not start Xvfb")
+
+    def start_bus(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             capture_output=True, text=True, env=self.env, timeout=STEP_TIMEOUT, check=True)
+        address, pid = out.stdout.split()[:2]
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus_pid = int(pid)
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except (AttributeError, ProcessLookupError):
+            pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # The program and its windows.
+    def launch(self):
+        self.app = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL)
+        self.procs.append(self.app)
+
+    def wait(self, what, condition):
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            if self.app.poll() is not None and "ends" not in what:
+                raise Failure(f"the program ended (exit code {self.app.returncode}) while waiting for: {what}")
+            time.sleep(0.02)
+        raise Failure(f"timed out waiting for: {what}")
+
+    def find(self, title):
+        out = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"], capture_output=True, text=True,
+                             env=self.env, timeout=STEP_TIMEOUT)
+        ids = [int(i) for i in out.stdout.split()]
+        return ids[0] if ids else None
+
+    def viewable(self, wid):
+        if wid is None:
+            return False
+        try:
+            w = self.d.create_resource_object("window", wid)
+            return w.get_attributes().map_state == X.IsViewable
+        except error.BadWindow:  # a hidden window may lose its X window
+            return False
+
+    def shown(self, title):
+        """The X window of a shown window of the program, or None."""
+        wid = self.find(title)
+        return wid if self.viewable(wid) else None
+
+    def origin(self, wid):
+        w = self.d.create_resource_object("window", wid)
+        pos = w.translate_coords(self.root, 0, 0)
+        return -pos.x, -pos.y
+
+    def click(self, wid, point):
+        x0, y0 = self.origin(wid)
+        subprocess.run(["xdotool", "mousemove", str(x0 + point[0]), str(y0 + point[1]), "click", "--delay", "0", "1"],
+                       env=self.env, timeout=STEP_TIMEOUT, check=True)
+        self.d.sync()
+
+    def close_window(self, wid):
+        """What a window manager's close box sends."""
+        w = self.d.create_resource_object("window", wid)
+        protocols = self.d.intern_atom("WM_PROTOCOLS")
+        delete = self.d.intern_atom("WM_DELETE_WINDOW")
+        ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(ev, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    # What is on the screen.
+    def pixels(self, wid, rect):
+        x0, y0 = self.origin(wid)
+        x, y, w, h = rect
+        img = self.root.get_image(x0 + x, y0 + y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = img.data
+        return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+
+    def red_pixels(self, wid, rect):
+        return sum(1 for r, g, b in self.pixels(wid, rect) if r > 180 and g < 80 and b < 80)
+
+    def ink(self, wid, rect):
+        px = self.pixels(wid, rect)
+        return sum(1 for p in px if p != px[0])
+
+    def settle(self, wid, rect, check, what):
+        """Screens update asynchronously: wait until the check holds."""
+        self.wait(what, lambda: check(self, wid, rect))
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failure(what)
+    print("ok:", what)
+
+
+def caption_rect(q, c):
+    x, y, w, h = box_rect(q, c)
+    return x + 16, y, w - 16, h  # the caption, right of the square
+
+
+def indicator_rect(q, c):
+    x, y, w, h = box_rect(q, c)
+    return x + 1, y + 1, 14, h - 2
+
+
+def run_road(s):
+    s.launch()
+    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+    form1 = s.shown(SELECTION_TITLE)
+    expect(s.ink(form1, (0, 0, 442, 270)) > 1000, "the selection window is drawn")
+    expect(s.origin(form1) == ((1280 - 442) // 2, (1024 - 270) // 2), "the selection window is centred")
+
+    s.click(form1, YEAR_ITEM[3])  # 平成18年度
+    s.click(form1, START_BUTTON)
+    s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
+    form2 = s.shown(SHEET_TITLE)
+    s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
+    expect(s.origin(form2) == SHEET_AT, "the sheet stands at 210, 115")
+    s.wait("the sheet is drawn", lambda: s.ink(form2, (0, 0, 945, 600)) > 10000)
+
+    unticked = s.pixels(form2, indicator_rect(1, 1))
+    ticks = [(q, KEYS[3][q - 1]) for q in (1, 2, 3, 13)] + [(4, 1), (4, 2)]
+    for q, c in ticks:
+        s.click(form2, tuple(v + d for v, d in zip(box_rect(q, c)[:2], (7, 8))))
+    s.wait("the ticks show", lambda: all(s.pixels(form2, indicator_rect(q, c)) != unticked for q, c in ticks))
+    print("ok: ticked", ticks)
+
+    expect(s.ink(form2, NOTE) == 0, "the pass-line note is hidden at first")
+    s.click(form2, NORMAL)
+    s.wait("the note after normal scoring", lambda: s.ink(form2, NOTE) > 20)
+    print("ok: the pass-line note shows after normal scoring")
+
+    s.click(form2, TOGGLE)
+    correct = [(q, KEYS[3][q - 1]) for q in range(1, 20)]
+    s.wait("the highlight", lambda: all(s.red_pixels(form2, caption_rect(q, c)) > 5 for q, c in correct))
+    wrong = [(q, c) for q in range(1, 20) for c in range(1, 5) if c != KEYS[3][q - 1]]
+    expect(all(s.red_pixels(form2, caption_rect(q, c)) == 0 for q, c in wrong),
+           "only the correct boxes of 平成18年度 are red")
+
+    s.click(form2, FULL)
+    s.wait("the note hides after full scoring", lambda: s.ink(form2, NOTE) == 0)
+    print("ok: full scoring hides the note")
+
+    s.click(form2, TOGGLE)
+    s.wait("the highlight goes", lambda: all(s.red_pixels(form2, caption_rect(q, c)) == 0 for q, c in correct))
+    print("ok: the highlight is hidden again")
+
+    s.click(form2, CLEAR)
+    s.wait("the ticks go", lambda: all(s.pixels(form2, indicator_rect(q, c)) == unticked for q, c in ticks))
+    print("ok: clear unticks every box")
+
+    s.click(form2, tuple(v + d for v, d in zip(box_rect(5, 1)[:2], (7, 8))))
+    s.close_window(form2)
+    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
+    s.wait("the sheet hides", lambda: not s.shown(SHEET_TITLE))
+    form1 = s.shown(SELECTION_TITLE)
+    expect(s.origin(form1) == ((1280 - 442) // 2, (1024 - 270) // 2), "the selection window is back where it was")
+
+    s.click(form1, YEAR_ITEM[0])  # 平成21年度
+    s.click(form1, START_BUTTON)
+    s.wait("the sheet again", lambda: s.shown(SHEET_TITLE))
+    s.wait("the selection window hides again", lambda: not s.shown(SELECTION_TITLE))
+    form2 = s.shown(SHEET_TITLE)
+    s.wait("the sheet is drawn again", lambda: s.ink(form2, (0, 0, 945, 600)) > 10000)
+    expect(s.pixels(form2, indicator_rect(5, 1)) == unticked, "the new sheet starts unticked")
+    s.click(form2, TOGGLE)
+    correct0 = [(q, KEYS[0][q - 1]) for q in range(1, 20)]
+    s.wait("the highlight of 平成21年度", lambda: all(s.red_pixels(form2, caption_rect(q, c)) > 5 for q, c in correct0))
+    expect(s.red_pixels(form2, caption_rect(1, 2)) == 0, "平成18年度's answer to question 1 is not red")
+    s.close_window(form2)
+    s.wait("the selection window returns again", lambda: s.shown(SELECTION_TITLE))
+    form1 = s.shown(SELECTION_TITLE)
+
+    s.click(form1, END_BUTTON)
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    expect(s.app.returncode == 0, f"終了 ends the program with exit code 0 (got {s.app.returncode})")
+
+
+def run_close_box(s):
+    s.launch()
+    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+    s.close_window(s.shown(SELECTION_TITLE))
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    expect(s.app.returncode == 0, f"the close box ends the program with exit code 0 (got {s.app.returncode})")
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    failures = 0
+    for name, road in (("road", run_road), ("close box", run_close_box)):
+        s = Session(program)
+        try:
+            road(s)
+            print(f"PASS {name}")
+        except (Failure, subprocess.SubprocessError) as e:
+            failures += 1
+            print(f"FAIL {name}: {e}")
+        finally:
+            s.close()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

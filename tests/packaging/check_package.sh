@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Validates the desktop entry and the metainfo, builds the .deb and checks what it installs.
+# Usage: check_package.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1 build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+desktop-file-validate "$src/app/data/jp.kakomon.Saiten.desktop"
+appstreamcli validate --no-net --pedantic "$src/app/data/jp.kakomon.Saiten.metainfo.xml" >"$scratch/as.log" 2>&1 \
+  || { cat "$scratch/as.log"; exit 1; }
+grep -q '^Name=2級電気工事施工管理技術検定試験 過去問題採点$' "$src/app/data/jp.kakomon.Saiten.desktop"
+
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1) \
+  || { cat "$scratch/cpack.log"; exit 1; }
+deb=$(ls "$scratch"/out/*.deb)
+dpkg-deb -x "$deb" "$scratch/root"
+for f in usr/bin/kakomon-saiten usr/share/applications/jp.kakomon.Saiten.desktop \
+         usr/share/metainfo/jp.kakomon.Saiten.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/jp.kakomon.Saiten.svg; do
+  [ -f "$scratch/root/$f" ] || { echo "missing in the package: $f"; exit 1; }
+done
+[ -x "$scratch/root/usr/bin/kakomon-saiten" ]
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-ipafont-gothic; do
+  grep -q "\b$p\b" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
+done
+# Every dependency is a package Debian knows.
+for p in $(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/|.*//' | tr -d ' '); do
+  apt-cache show "$p" >/dev/null 2>&1 || dpkg-query -W "$p" >/dev/null 2>&1 || { echo "unknown dependency $p"; exit 1; }
+done
+echo "package ok: $(basename "$deb")"
