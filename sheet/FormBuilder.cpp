@@ -80,6 +80,8 @@ void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chai
 QString Text::toString() const {
   QString s = FromUtf8(prefix);
   if (number) s += QString::number(number);
+  s += FromUtf8(infix);
+  if (number2) s += QString::number(number2);
   return s;
 }
 
@@ -128,6 +130,11 @@ Components Build(QWidget* client, std::string_view windowName, std::span<const C
     if (c.autoSize) w->adjustSize();
     if (c.kind == Kind::RadioGroup) static_cast<TRadioGroup*>(w)->ArrangeButtons();
     if (!c.visible) w->hide();
+    // A nested group box would otherwise be announced with its parent's title.
+    if (!c.accessibleName.empty())
+      w->setAccessibleName(c.accessibleName.toString());
+    else if (c.kind == Kind::GroupBox || c.kind == Kind::RadioGroup)
+      w->setAccessibleName(c.caption.toString());
 
     widgets[i] = w;
     index.insert(name, i);

@@ -12,11 +12,15 @@ namespace forms {
 
 enum class Kind : std::uint8_t { Label, Button, GroupBox, Panel, CheckBox, RadioGroup };
 
-// A text or a name written as a fixed part and an optional number ("CheckBox" 17).
+// A text or a name written as fixed parts and optional numbers: "CheckBox" 17,
+// or "問題" 5 " 選択肢" 1. A number of 0 is left out.
 struct Text {
   std::string_view prefix;
-  int number = 0;  // 0: no number
+  int number = 0;
+  std::string_view infix{};
+  int number2 = 0;
 
+  constexpr bool empty() const { return prefix.empty() && !number && infix.empty() && !number2; }
   QString toString() const;
 };
 
@@ -38,6 +42,8 @@ struct Component {
   bool visible = true;
   std::span<const std::string_view> items{};  // radio group items, filled column by column
   int columns = 1;
+  // What a screen reader announces; group boxes default to their caption.
+  Text accessibleName{};
 };
 
 // What Build made: every component by its name, as the window's owner list.

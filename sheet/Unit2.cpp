@@ -88,15 +88,32 @@ struct Rows {
     add({Kind::GroupBox, box, {r.parent}, r.left, r.top + 48 * step, 169, 41, {"問題", q}, 0, Fill::Gray,
          Ink::Parent, r.firstTabOrder + step});
     for (int c = 1; c <= exam::ChoiceCount; ++c)
-      add({Kind::CheckBox, {"CheckBox", exam::BoxNumber(q, c)}, box, 8 + 40 * (c - 1), 16, 33, 17, {"", c}, 0,
-           Fill::Parent, Ink::Parent, c - 1});
+      add({.kind = Kind::CheckBox,
+           .name = {"CheckBox", exam::BoxNumber(q, c)},
+           .parent = box,
+           .left = 8 + 40 * (c - 1),
+           .top = 16,
+           .width = 33,
+           .height = 17,
+           .caption = {"", c},
+           .tabOrder = c - 1,
+           .accessibleName = {"問題", q, " 選択肢", c}});
   }
 
   constexpr void addPanel(int number) {
     const PanelRow& p = Panels[number - 1];
     const Text panel{"Panel", number};
-    add({Kind::Panel, panel, {"GroupBox5"}, p.left, p.top, p.width, p.height, {}, 0, Fill::Gray, Ink::Parent,
-         p.tabOrder});
+    const auto& lines = exam::Sections[p.labels[0].section - 1].lines;
+    add({.kind = Kind::Panel,
+         .name = panel,
+         .parent = {"GroupBox5"},
+         .left = p.left,
+         .top = p.top,
+         .width = p.width,
+         .height = p.height,
+         .fill = Fill::Gray,
+         .tabOrder = p.tabOrder,
+         .accessibleName = {lines[0], 0, lines[1]}});
     for (int i = 0; i < p.labelCount; ++i) {
       const LabelRow& l = p.labels[i];
       add({Kind::Label, {"Label", l.number}, panel, l.left, l.top, l.width, l.height,
