@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Drives the real program under Xvfb with real input events and checks what a
-person would see. Usage: e2e.py PROGRAM"""
+person would see.
+
+Usage: e2e.py PROGRAM [road | start-stop N | strace]"""
 
 import os
 import re
@@ -102,8 +104,8 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # The program and its windows.
-    def launch(self):
-        self.app = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL)
+    def launch(self, prefix=()):
+        self.app = subprocess.Popen([*prefix, self.program], env=self.env, stdin=subprocess.DEVNULL)
         self.procs.append(self.app)
 
     def wait(self, what, condition):
@@ -273,10 +275,109 @@ def run_close_box(s):
     expect(s.app.returncode == 0, f"the close box ends the program with exit code 0 (got {s.app.returncode})")
 
 
+def one_use(s):
+    """Start, open a sheet, tick and score, close it, 終了."""
+    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+    s.click(s.shown(SELECTION_TITLE), START_BUTTON)
+    s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
+    form2 = s.shown(SHEET_TITLE)
+    s.click(form2, tuple(v + d for v, d in zip(box_rect(1, 1)[:2], (7, 8))))
+    s.click(form2, NORMAL)
+    s.wait("the note", lambda: s.ink(form2, NOTE) > 20)
+    s.close_window(form2)
+    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
+    s.click(s.shown(SELECTION_TITLE), END_BUTTON)
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+
+
+def run_start_stop(s, times):
+    for i in range(times):
+        s.launch()
+        one_use(s)
+        if s.app.returncode != 0:
+            raise Failure(f"run {i + 1} ended with exit code {s.app.returncode}")
+        s.procs.remove(s.app)
+    print(f"ok: {times} runs, each ended with exit code 0")
+
+
+# What the program may read: the system's libraries, fonts, locale and X data, Qt's own files.
+READABLE = ("/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/", "/etc/ld.so.cache", "/etc/fonts/", "/etc/localtime",
+            "/etc/locale.alias", "/etc/xdg/", "/etc/X11/", "/usr/share/fonts", "/usr/local/share/fonts",
+            "/usr/share/fontconfig/", "/var/cache/fontconfig/", "/usr/share/X11/", "/usr/share/icons/",
+            "/usr/share/pixmaps/", "/usr/share/locale/", "/usr/share/qt6/", "/sys/devices/system/cpu/",
+            "/proc/", "/dev/null", "/dev/urandom")
+HOME_READABLE = (".cache/fontconfig/", ".fontconfig/", ".fonts", ".local/share/fonts", ".config/fontconfig/",
+                 ".icons/", ".Xdefaults", ".config/QtProject")
+WRITING = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+
+
+def check_trace(log, env):
+    home = os.path.expanduser("~").rstrip("/") + "/"
+    readable = READABLE + tuple(home + h for h in HOME_READABLE) + (env["XDG_RUNTIME_DIR"],)
+    sockets = {f"/tmp/.X11-unix/X{env['DISPLAY'].lstrip(':')}"}
+    bus = env["DBUS_SESSION_BUS_ADDRESS"]
+    sockets.add(re.search(r"(?:path|abstract)=([^,;]+)", bus).group(1))
+    sockets.add("/run/dbus/system_bus_socket")
+    problems, opened, connected = [], 0, 0
+    for line in open(log, encoding="utf-8", errors="replace"):
+        if re.search(r"= -1 E[A-Z]+", line) or "resumed>" in line and "= -1" in line:
+            continue  # a call that failed opened, wrote or connected nothing
+        m = re.search(r'\b(open|openat|creat)\((?:AT_FDCWD, |\d+, )?"([^"]*)"(?:, ([A-Z_|]+))?', line)
+        if m:
+            call, path, flags = m.group(1), m.group(2), m.group(3) or ""
+            opened += 1
+            if call == "creat" or any(f in flags for f in WRITING):
+                problems.append(f"writes {path}: {line.strip()}")
+            elif not path.startswith(readable):
+                problems.append(f"reads {path}")
+            continue
+        m = re.search(r"\b(mkdir|rename|unlink|unlinkat|renameat2?)\(", line)
+        if m:
+            problems.append(f"changes the file system: {line.strip()}")
+            continue
+        m = re.search(r"\bsocket\((AF_[A-Z0-9]+)", line)
+        if m and m.group(1) != "AF_UNIX":
+            problems.append(f"opens a socket other than a local one: {line.strip()}")
+            continue
+        m = re.search(r'\bconnect\(\d+, \{sa_family=([A-Z_0-9]+)(?:, sun_path=@?"([^"]*)")?', line)
+        if m:
+            connected += 1
+            if m.group(1) != "AF_UNIX" or m.group(2) not in sockets:
+                problems.append(f"connects elsewhere: {line.strip()}")
+    return problems, opened, connected
+
+
+def run_strace(s):
+    log = os.path.join(s.tmp, "trace.log")
+    # LeakSanitizer cannot run under ptrace; the other roads check for leaks.
+    s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    s.launch(("strace", "-f", "-qq", "-o", log, "-e",
+              "trace=open,openat,creat,mkdir,rename,renameat,renameat2,unlink,unlinkat,socket,connect"))
+    one_use(s)
+    expect(s.app.returncode == 0, "the traced program ends with exit code 0")
+    problems, opened, connected = check_trace(log, s.env)
+    print(f"traced {opened} opened files and {connected} connections")
+    for p in problems[:20]:
+        print("  ", p)
+    expect(opened > 50 and connected >= 1, "the trace saw the program's files and its display")
+    expect(not problems, "no file outside the system's and Qt's, no write, no socket but the display and the buses")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
+    mode = sys.argv[2] if len(sys.argv) > 2 else "road"
+    if mode == "road":
+        roads = (("road", run_road), ("close box", run_close_box))
+    elif mode == "start-stop":
+        times = int(sys.argv[3]) if len(sys.argv) > 3 else 100
+        roads = (("start-stop", lambda s: run_start_stop(s, times)),)
+    elif mode == "strace":
+        roads = (("strace", run_strace),)
+    else:
+        print(__doc__)
+        return 2
     failures = 0
-    for name, road in (("road", run_road), ("close box", run_close_box)):
+    for name, road in roads:
         s = Session(program)
         try:
             road(s)
