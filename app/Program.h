@@ -1,0 +1,25 @@
+// The program's two windows and both modules' variables, created once at start-up.
+#pragma once
+
+#include <QApplication>
+
+#include "Unit1.h"
+#include "Unit2.h"
+
+struct Program {
+  exam::YearChoice unit1;  // the selection module's YearIndex and YearName
+  sheet::Unit2Vars unit2;  // the sheet module's AnswerKey, CheckBoxes, Score, ...
+  TForm1 Form1{unit1};     // created first: the main window
+  TForm2 Form2{unit1, unit2};
+
+  Program() {
+    Form1.SetAnswerSheet(&Form2);
+    Form2.SetSelectionWindow(&Form1);
+  }
+};
+
+// The name the desktop lists the program under; no window caption shows it.
+inline void SetApplicationTitle() {
+  QGuiApplication::setApplicationName(QString::fromUtf8(Unit1::ApplicationTitle));
+  QGuiApplication::setDesktopFileName(QStringLiteral("jp.kakomon.Saiten"));
+}
