@@ -5,9 +5,12 @@
 namespace forms {
 
 void TCheckBox::SetFontColor(sheet::TColor color) {
+  const QColor colour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  // Setting an unchanged palette would still repaint the box.
+  if (palette().color(QPalette::WindowText) == colour) return;
   QPalette pal = palette();
   // Under Fusion only WindowText recolours a check box's caption.
-  pal.setColor(QPalette::WindowText, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+  pal.setColor(QPalette::WindowText, colour);
   setPalette(pal);
 }
 

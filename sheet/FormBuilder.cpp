@@ -15,13 +15,14 @@ QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static
 
 void ApplyFill(QWidget* w, Fill fill) {
   if (fill == Fill::Parent) return;
+  w->setAutoFillBackground(true);
+  if (fill == Fill::Inherited) return;
   QPalette pal = w->palette();
   const QColor colour = fill == Fill::Gray     ? QColor(128, 128, 128)
                         : fill == Fill::Silver ? QColor(192, 192, 192)
                                                : pal.color(QPalette::Button);
   pal.setColor(QPalette::Window, colour);
   w->setPalette(pal);
-  w->setAutoFillBackground(true);
 }
 
 void ApplyInk(QWidget* w, Ink ink) {

@@ -24,7 +24,8 @@ struct Text {
   QString toString() const;
 };
 
-enum class Fill : std::uint8_t { Parent, BtnFace, Gray, Silver };
+// Parent: transparent over the parent; Inherited: paints the parent's colour itself.
+enum class Fill : std::uint8_t { Parent, Inherited, BtnFace, Gray, Silver };
 enum class Ink : std::uint8_t { Parent, Red };
 
 struct Component {

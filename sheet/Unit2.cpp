@@ -96,6 +96,9 @@ struct Rows {
            .width = 33,
            .height = 17,
            .caption = {"", c},
+           // The question box's gray, painted by the box itself: an opaque box repaints
+           // without its parent.
+           .fill = Fill::Inherited,
            .tabOrder = c - 1,
            .accessibleName = {"問題", q, " 選択肢", c}});
   }
@@ -227,7 +230,10 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
   FormClose();
-  QWidget::closeEvent(event);  // accepted: the window hides, nothing is destroyed
+  // Hide, as for any window that is not the main one, but keep the native window:
+  // an accepted close would destroy it, and the next start would build it anew.
+  event->ignore();
+  hide();
 }
 
 sheet::ChoiceBox* TForm2::FindBox(const std::string& name) {

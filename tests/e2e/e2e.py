@@ -69,21 +69,24 @@ class Session:
         self.root = self.d.screen().root
 
     def start_x(self):
-        for n in range(90, 190):
-            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                continue
-            xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + STEP_TIMEOUT
-            while time.monotonic() < deadline and xvfb.poll() is None:
-                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                    self.procs.append(xvfb)
-                    self.env["DISPLAY"] = f":{n}"
-                    return
-                time.sleep(0.02)
-            xvfb.kill()
-            xvfb.wait()
-        raise Failure("could not start Xvfb")
+        # Xvfb picks a free display itself and reports it: runs in parallel never collide.
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-noreset",
+                                 "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.procs.append(xvfb)
+        number = b""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline and not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip().isdigit():
+            raise Failure("could not start Xvfb")
+        self.env["DISPLAY"] = f":{number.decode().strip()}"
 
     def start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
