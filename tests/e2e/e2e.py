@@ -2,7 +2,7 @@
 """Drives the real program under Xvfb with real input events and checks what a
 person would see.
 
-Usage: e2e.py PROGRAM [road | start-stop N | strace]"""
+Usage: e2e.py PROGRAM [road | start-stop N | strace | atspi | scale]"""
 
 import os
 import re
@@ -55,8 +55,9 @@ class Failure(Exception):
 
 
 class Session:
-    def __init__(self, program):
+    def __init__(self, program, screen="1280x1024"):
         self.program = program
+        self.screen = screen
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="e2e-")
         os.chmod(self.tmp, 0o700)
@@ -71,7 +72,7 @@ class Session:
     def start_x(self):
         # Xvfb picks a free display itself and reports it: runs in parallel never collide.
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-noreset",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x24", "-noreset",
                                  "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write)
@@ -146,9 +147,10 @@ class Session:
         pos = w.translate_coords(self.root, 0, 0)
         return -pos.x, -pos.y
 
-    def click(self, wid, point):
+    def click(self, wid, point, scale=1):
         x0, y0 = self.origin(wid)
-        subprocess.run(["xdotool", "mousemove", str(x0 + point[0]), str(y0 + point[1]), "click", "--delay", "0", "1"],
+        x, y = x0 + point[0] * scale, y0 + point[1] * scale
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--delay", "0", "1"],
                        env=self.env, timeout=STEP_TIMEOUT, check=True)
         self.d.sync()
 
@@ -366,6 +368,85 @@ def run_strace(s):
     expect(not problems, "no file outside the system's and Qt's, no write, no socket but the display and the buses")
 
 
+def run_atspi(s):
+    """A screen reader's road: through the desktop's accessibility bus."""
+    def bus(*args):
+        return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                               *args], env=s.env, capture_output=True, text=True, timeout=STEP_TIMEOUT, check=True)
+    bus("org.a11y.Bus.GetAddress")  # starts the accessibility bus
+    bus("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+        "variant:boolean:true")
+    s.launch()
+    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+    check = subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "atspi_check.py")],
+                           env=s.env, capture_output=True, text=True, timeout=60)
+    print(check.stdout, end="")
+    expect(check.returncode == 0, f"the sheet works through AT-SPI {check.stderr.strip()}")
+    s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
+    s.close_window(s.shown(SHEET_TITLE))
+    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
+    s.close_window(s.shown(SELECTION_TITLE))
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    expect(s.app.returncode == 0, "the program ends with exit code 0")
+
+
+def luminance_blocks(s, wid, size, scale, block=6):
+    """Mean brightness of each block x block square (in unscaled pixels) of a window."""
+    w, h = size
+    px = s.pixels(wid, (0, 0, w * scale, h * scale))
+    lum = [(r * 299 + g * 587 + b * 114) // 1000 for r, g, b in px]
+    cols, rows = w // block, h // block
+    step = block * scale
+    out = []
+    for by in range(rows):
+        for bx in range(cols):
+            total = 0
+            for y in range(by * step, (by + 1) * step):
+                row = y * w * scale
+                total += sum(lum[row + bx * step: row + (bx + 1) * step])
+            out.append(total / (step * step))
+    return out
+
+
+def snapshots(s, scale):
+    """The selection window and the top of the sheet, as block brightness."""
+    if scale != 1:
+        s.env["QT_SCALE_FACTOR"] = str(scale)
+    else:
+        s.env.pop("QT_SCALE_FACTOR", None)
+    s.launch()
+    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+    form1 = s.shown(SELECTION_TITLE)
+    time.sleep(0.3)  # the first frame
+    first = luminance_blocks(s, form1, (442, 270), scale)
+    s.click(form1, START_BUTTON, scale)
+    s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
+    form2 = s.shown(SHEET_TITLE)
+    s.wait("the sheet is drawn", lambda: s.ink(form2, (0, 0, 945 * scale, 600 * scale)) > 10000)
+    time.sleep(0.3)
+    sheet = luminance_blocks(s, form2, (945, 640), scale)
+    s.close_window(form2)
+    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
+    s.click(s.shown(SELECTION_TITLE), END_BUTTON, scale)
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    s.procs.remove(s.app)
+    return first, sheet
+
+
+def run_scale(s):
+    """At twice the scale both windows keep their layout: every block of the picture,
+    scaled back down, is about as bright as at scale 1, which fails where text
+    overlaps, is cut off or moves."""
+    one = snapshots(s, 1)
+    two = snapshots(s, 2)
+    for name, a, b in (("selection window", one[0], two[0]), ("sheet", one[1], two[1])):
+        off = sorted(((abs(x - y), i) for i, (x, y) in enumerate(zip(a, b))), reverse=True)
+        bad = [d for d, _ in off if d > 40]
+        print(f"{name}: {len(a)} blocks, largest differences {[round(d) for d, _ in off[:5]]}")
+        expect(len(bad) <= len(a) // 100, f"the {name} keeps its layout at scale 2 ({len(bad)} blocks differ)")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     mode = sys.argv[2] if len(sys.argv) > 2 else "road"
@@ -376,12 +457,16 @@ def main():
         roads = (("start-stop", lambda s: run_start_stop(s, times)),)
     elif mode == "strace":
         roads = (("strace", run_strace),)
+    elif mode == "atspi":
+        roads = (("atspi", run_atspi),)
+    elif mode == "scale":
+        roads = (("scale", run_scale),)
     else:
         print(__doc__)
         return 2
     failures = 0
     for name, road in roads:
-        s = Session(program)
+        s = Session(program, "2600x1800" if mode == "scale" else "1280x1024")
         try:
             road(s)
             print(f"PASS {name}")
