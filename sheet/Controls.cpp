@@ -1,6 +1,10 @@
 #include "Controls.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QRadioButton>
+#include <QStyleOption>
 
 namespace forms {
 
@@ -19,6 +23,136 @@ void TCheckBox::SetBold(bool bold) {
   QFont f = font();
   f.setBold(bold);
   setFont(f);
+}
+
+namespace {
+
+// A picture the style draws, kept in the pixmap cache under a key of what it depends on.
+template <class Draw>
+QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw) {
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = QPixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter p(&pixmap);
+    draw(p, QRect(QPoint(0, 0), size));
+  }
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+// The style and the palette entries that its indicators and frames are drawn with.
+QString LookKey(const QWidget* w) {
+  QString key = w->style()->name() + QLatin1Char('-') + QString::number(w->devicePixelRatioF());
+  const QPalette& pal = w->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
+                      QPalette::Highlight, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
+      key += QLatin1Char('-') + QString::number(pal.color(group, role).rgba(), 16);
+  return key;
+}
+
+bool ChangesLook(const QEvent* event) {
+  return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+}
+
+// Captions laid out once per text and font: all choice boxes share four texts.
+const QStaticText& PreparedText(const QString& text, const QFont& font) {
+  static QHash<QString, QStaticText> prepared;
+  const QString key = font.key() + QLatin1Char('|') + text;
+  auto it = prepared.find(key);
+  if (it == prepared.end()) {
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    t.prepare(QTransform(), font);
+    it = prepared.insert(key, t);
+  }
+  return *it;
+}
+
+}  // namespace
+
+void TCheckBox::changeEvent(QEvent* event) {
+  if (ChangesLook(event)) lookKey_.clear();
+  QCheckBox::changeEvent(event);
+}
+
+void TCheckBox::paintEvent(QPaintEvent*) {
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  QStyle* style = this->style();
+  QPainter p(this);
+
+  const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+  if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+  const QString key = QStringLiteral("choice-box-%1-%2x%3-").arg(uint(opt.state)).arg(box.width()).arg(box.height()) +
+                      lookKey_;
+  p.drawPixmap(box.topLeft(), Cached(key, box.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
+                 QStyleOptionButton indicator = opt;
+                 indicator.rect = r;
+                 style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
+               }));
+
+  // The caption, left-aligned and centred vertically, in the box's window text colour.
+  const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+  const QStaticText& caption = PreparedText(opt.text, font());
+  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  p.setPen(opt.palette.color(group, QPalette::WindowText));
+  p.setFont(font());
+  p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
+
+  if (opt.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(opt);
+    focus.rect = style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
+}
+
+void TGroupBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) laidOut_ = false;
+  if (ChangesLook(event)) lookKey_.clear();
+  QGroupBox::changeEvent(event);
+}
+
+void TGroupBox::resizeEvent(QResizeEvent* event) {
+  laidOut_ = false;
+  QGroupBox::resizeEvent(event);
+}
+
+void TGroupBox::paintEvent(QPaintEvent*) {
+  QStyleOptionGroupBox opt;
+  initStyleOption(&opt);
+  QStyle* style = this->style();
+  if (!laidOut_ || title_.text() != opt.text) {
+    titleRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+    frameRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
+    title_ = QStaticText(opt.text);
+    title_.setTextFormat(Qt::PlainText);
+    title_.prepare(QTransform(), font());
+    laidOut_ = true;
+  }
+  QPainter p(this);
+  if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+  const QString key =
+      QStringLiteral("group-frame-%1-%2x%3-").arg(uint(opt.state)).arg(frameRect_.width()).arg(frameRect_.height()) +
+      lookKey_;
+  p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
+                 QStyleOptionFrame frame;
+                 frame.QStyleOption::operator=(opt);
+                 frame.features = opt.features;
+                 frame.lineWidth = opt.lineWidth;
+                 frame.midLineWidth = opt.midLineWidth;
+                 frame.rect = r;
+                 style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+               }));
+  if (!opt.text.isEmpty()) {
+    p.setPen(opt.palette.color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawStaticText(titleRect_.topLeft(), title_);
+  }
 }
 
 TRadioGroup::TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns,

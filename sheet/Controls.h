@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QStaticText>
 #include <span>
 #include <string_view>
 
@@ -22,6 +23,35 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void SetChecked(bool checked) override { setChecked(checked); }
   void SetFontColor(sheet::TColor color) override;
   void SetBold(bool bold) override;
+
+ protected:
+  // As the style paints a check box, with its indicator drawn once per look and
+  // its caption laid out once per font: the sheet repaints hundreds of them.
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString lookKey_;  // what the indicator's picture depends on besides its state
+};
+
+// A group box whose frame is drawn once per size and look, and whose title is laid
+// out once; it looks as the style draws a group box.
+class TGroupBox final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QStaticText title_;
+  QRect titleRect_, frameRect_;
+  QString lookKey_;
+  bool laidOut_ = false;
 };
 
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.

@@ -16,6 +16,7 @@ QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static
 void ApplyFill(QWidget* w, Fill fill) {
   if (fill == Fill::Parent) return;
   w->setAutoFillBackground(true);
+  w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
   if (fill == Fill::Inherited) return;
   QPalette pal = w->palette();
   const QColor colour = fill == Fill::Gray     ? QColor(128, 128, 128)
@@ -46,7 +47,7 @@ QWidget* Make(const Component& c, QWidget* parent) {
       return button;
     }
     case Kind::GroupBox:
-      return new QGroupBox(caption, parent);
+      return new TGroupBox(caption, parent);
     case Kind::Panel: {
       auto* panel = new QFrame(parent);
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
