@@ -135,19 +135,28 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     laidOut_ = true;
   }
   QPainter p(this);
-  if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-  const QString key =
-      QStringLiteral("group-frame-%1-%2x%3-").arg(uint(opt.state)).arg(frameRect_.width()).arg(frameRect_.height()) +
-      lookKey_;
-  p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
-                 QStyleOptionFrame frame;
-                 frame.QStyleOption::operator=(opt);
-                 frame.features = opt.features;
-                 frame.lineWidth = opt.lineWidth;
-                 frame.midLineWidth = opt.midLineWidth;
-                 frame.rect = r;
-                 style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
-               }));
+  auto drawFrame = [&](QPainter& painter, QRect r) {
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(opt);
+    frame.features = opt.features;
+    frame.lineWidth = opt.lineWidth;
+    frame.midLineWidth = opt.midLineWidth;
+    frame.rect = r;
+    style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+  };
+  // A large frame costs more to blend from a picture than to draw.
+  constexpr int LargestCachedFrame = 256 * 128;
+  if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
+    drawFrame(p, frameRect_);
+  } else {
+    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+    const QString key = QStringLiteral("group-frame-%1-%2x%3-")
+                            .arg(uint(opt.state))
+                            .arg(frameRect_.width())
+                            .arg(frameRect_.height()) +
+                        lookKey_;
+    p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), drawFrame));
+  }
   if (!opt.text.isEmpty()) {
     p.setPen(opt.palette.color(QPalette::WindowText));
     p.setFont(font());
