@@ -29,27 +29,16 @@ exam::AnswerKeyTable Key() {
   return key;
 }
 
-void BM_FullScore(benchmark::State& state) {
+template <auto Scorer>
+void BM_Score(benchmark::State& state) {
   const auto key = Key();
   auto sheets = RandomSheets(key, 1024);
   std::uint8_t score = 0, questionNo = 0;
   std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(scoring::FullScore(sheets[i++ & 1023], key, score, questionNo));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(Scorer(sheets[i++ & 1023], key, score, questionNo));
 }
-BENCHMARK(BM_FullScore);
-
-void BM_QuotaScore(benchmark::State& state) {
-  const auto key = Key();
-  auto sheets = RandomSheets(key, 1024);
-  std::uint8_t score = 0, questionNo = 0;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(scoring::QuotaScore(sheets[i++ & 1023], key, score, questionNo));
-  }
-}
-BENCHMARK(BM_QuotaScore);
+BENCHMARK(BM_Score<scoring::FullScore>)->Name("BM_FullScore");
+BENCHMARK(BM_Score<scoring::QuotaScore>)->Name("BM_QuotaScore");
 
 // The sheet's operations, each box found by its name, without a window.
 void BM_SheetOperation(benchmark::State& state) {

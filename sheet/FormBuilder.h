@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <span>
 #include <string_view>
 

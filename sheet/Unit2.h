@@ -25,7 +25,6 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   bool AnswersShown() const { return sheet_.AnswersShown(); }
   QWidget* ClientArea() const { return client_; }
   QScrollArea* ScrollArea() const { return scroll_; }
-  const forms::Components& Components() const { return components_; }
 
   // Event handlers.
   void FormShow();
