@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -45,7 +46,7 @@ QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw) {
 
 // The style and the palette entries that its indicators and frames are drawn with.
 QString LookKey(const QWidget* w) {
-  QString key = w->style()->name() + QLatin1Char('-') + QString::number(w->devicePixelRatioF());
+  QString key = w->style()->name();
   const QPalette& pal = w->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive})
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
@@ -58,9 +59,18 @@ bool ChangesLook(const QEvent* event) {
   return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
 }
 
+QHash<QString, QStaticText>& PreparedTexts() {
+  static QHash<QString, QStaticText> prepared = [] {
+    // Laid-out texts hold font engines: release them while the application still exists.
+    qAddPostRoutine([] { PreparedTexts().clear(); });
+    return QHash<QString, QStaticText>();
+  }();
+  return prepared;
+}
+
 // Captions laid out once per text and font: all choice boxes share four texts.
 const QStaticText& PreparedText(const QString& text, const QFont& font) {
-  static QHash<QString, QStaticText> prepared;
+  QHash<QString, QStaticText>& prepared = PreparedTexts();
   const QString key = font.key() + QLatin1Char('|') + text;
   auto it = prepared.find(key);
   if (it == prepared.end()) {
@@ -87,7 +97,11 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
   if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-  const QString key = QStringLiteral("choice-box-%1-%2x%3-").arg(uint(opt.state)).arg(box.width()).arg(box.height()) +
+  const QString key = QStringLiteral("choice-box-%1-%2x%3@%4-")
+                          .arg(uint(opt.state))
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(devicePixelRatioF()) +
                       lookKey_;
   p.drawPixmap(box.topLeft(), Cached(key, box.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
                  QStyleOptionButton indicator = opt;
@@ -150,10 +164,11 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     drawFrame(p, frameRect_);
   } else {
     if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-    const QString key = QStringLiteral("group-frame-%1-%2x%3-")
+    const QString key = QStringLiteral("group-frame-%1-%2x%3@%4-")
                             .arg(uint(opt.state))
                             .arg(frameRect_.width())
-                            .arg(frameRect_.height()) +
+                            .arg(frameRect_.height())
+                            .arg(devicePixelRatioF()) +
                         lookKey_;
     p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), drawFrame));
   }
