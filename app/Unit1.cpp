@@ -24,12 +24,15 @@ constexpr std::array<std::string_view, 4> YearLabels = [] {
 
 constexpr std::string_view Window = "Form1";
 
+// Tables are laid out by hand, one row a line.
+// clang-format off
 constexpr Component Rows[] = {
     {Kind::Button, {"Button1"}, {Window}, 40, 208, 161, 49, {"選択して開始"}, 21, Fill::Parent, Ink::Parent, 0},
     {Kind::RadioGroup, {"RadioGroup1"}, {Window}, 40, 40, 361, 153, {"過去問題"}, 19, Fill::Parent, Ink::Parent, 1,
      false, false, true, YearLabels, 2},
     {Kind::Button, {"Button2"}, {Window}, 232, 208, 169, 49, {"終了"}, 21, Fill::Parent, Ink::Parent, 2},
 };
+// clang-format on
 
 }  // namespace
 

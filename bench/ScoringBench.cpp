@@ -49,7 +49,8 @@ void BM_SheetOperation(benchmark::State& state) {
   sheet.Open();
   const auto ticks = RandomSheets(unit2.AnswerKey, 1)[0];
   for (int n = 1; n <= exam::BoxCount; ++n) mem.boxes[n].checked = ticks.ticked[n];
-  void (sheet::AnswerSheet::*const ops[])() = {&sheet::AnswerSheet::NormalScoring, &sheet::AnswerSheet::FullScoring,
+  void (sheet::AnswerSheet::*const ops[])() = {&sheet::AnswerSheet::NormalScoring,
+                                               &sheet::AnswerSheet::FullScoring,
                                                &sheet::AnswerSheet::ToggleAnswers, &sheet::AnswerSheet::Open};
   const auto op = ops[state.range(0)];
   for (auto _ : state) {

@@ -42,7 +42,8 @@ struct PaintCounter : QObject {
   QWidget* window;
   int paints = 0;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window) ++paints;
+    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window)
+      ++paints;
     return false;
   }
 };
@@ -97,17 +98,25 @@ int InProcess(int rounds) {
     std::printf("%s %.1f\n", name, NowMicros() - t0);
   };
   for (int r = 0; r < rounds; ++r) {
-    timed("start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
-    timed("tick", [&] { box->click(); }, sheetPaints);
-    timed("button1_normal", [&] { p.Form2.Button1->click(); }, sheetPaints);
-    timed("button2_full", [&] { p.Form2.Button2->click(); }, sheetPaints);
-    timed("button3_show", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    timed("button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    timed("button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
+    timed(
+        "start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
+    timed(
+        "tick", [&] { box->click(); }, sheetPaints);
+    timed(
+        "button1_normal", [&] { p.Form2.Button1->click(); }, sheetPaints);
+    timed(
+        "button2_full", [&] { p.Form2.Button2->click(); }, sheetPaints);
+    timed(
+        "button3_show", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    timed(
+        "button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    timed(
+        "button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
     if (r == 0) std::printf("peak_rss_kib %ld\n", PeakRssKib());
     p.Form2.close();
     WaitForFrame(form1Paints);
-    timed("bare_show_to_frame", [&] { bare->show(); }, barePaints);
+    timed(
+        "bare_show_to_frame", [&] { bare->show(); }, barePaints);
     bare->hide();
   }
   return 0;

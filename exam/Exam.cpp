@@ -16,10 +16,13 @@ constexpr std::array<int, 4> ChoiceCounts(const Key& key) {
 }
 
 // The published checksums of the four keys: column sums and how often each choice occurs.
-static_assert(KeySum(ExamYears[0].key) == 153 && ChoiceCounts(ExamYears[0].key) == std::array{19, 16, 14, 15});
+static_assert(KeySum(ExamYears[0].key) == 153 &&
+              ChoiceCounts(ExamYears[0].key) == std::array{19, 16, 14, 15});
 static_assert(KeySum(ExamYears[1].key) == 151 && ChoiceCounts(ExamYears[1].key) == std::array{15, 20, 20, 9});
-static_assert(KeySum(ExamYears[2].key) == 163 && ChoiceCounts(ExamYears[2].key) == std::array{14, 18, 15, 17});
-static_assert(KeySum(ExamYears[3].key) == 169 && ChoiceCounts(ExamYears[3].key) == std::array{15, 14, 14, 21});
+static_assert(KeySum(ExamYears[2].key) == 163 &&
+              ChoiceCounts(ExamYears[2].key) == std::array{14, 18, 15, 17});
+static_assert(KeySum(ExamYears[3].key) == 169 &&
+              ChoiceCounts(ExamYears[3].key) == std::array{15, 14, 14, 21});
 
 constexpr bool SectionsCoverThePaper() {
   int next = 1, quotas = 0;
@@ -39,7 +42,9 @@ constexpr bool YearsInListOrder() {
 }
 static_assert(YearsInListOrder());
 
-constexpr bool IsKnownYear(std::int32_t index) { return index >= 0 && index < static_cast<std::int32_t>(ExamYears.size()); }
+constexpr bool IsKnownYear(std::int32_t index) {
+  return index >= 0 && index < static_cast<std::int32_t>(ExamYears.size());
+}
 
 }  // namespace
 

@@ -36,6 +36,8 @@ constexpr Key ParseKey(std::string_view digits) {
 }
 }  // namespace detail
 
+// Tables are laid out by hand, one row a line.
+// clang-format off
 // In the order of the selection list, newest paper first.
 // Keys run question 1 to 64, in groups of 16 questions.
 inline constexpr std::array<ExamYear, 4> ExamYears{{
@@ -44,6 +46,7 @@ inline constexpr std::array<ExamYear, 4> ExamYears{{
     {2, "平成19年度", detail::ParseKey("1231423241142324" "2321233143143224" "2411343413231424" "2414424123423231")},
     {3, "平成18年度", detail::ParseKey("2342443141323342" "1411234413414321" "4231424432114424" "3213342421414231")},
 }};
+// clang-format on
 
 // Box n = 4(q - 1) + c for choice c of question q; boxes run 1..256.
 constexpr int BoxNumber(int question, int choice) { return 4 * (question - 1) + choice; }
@@ -63,6 +66,7 @@ struct Section {
   constexpr int size() const { return last - first + 1; }
 };
 
+// clang-format off
 inline constexpr std::array<Section, 6> Sections{{
     {1, 1, 12, 8, {"12問のうち8問を", "選択して回答"}},
     {2, 13, 32, 11, {"20問のうち11問を", "選択して回答"}},
@@ -71,6 +75,7 @@ inline constexpr std::array<Section, 6> Sections{{
     {5, 40, 52, 9, {"13問のうち9問を", "選択して回答"}},
     {6, 53, 64, 8, {"12問のうち8問を", "選択して回答"}},
 }};
+// clang-format on
 
 // The section that holds question q (1..64).
 const Section& SectionOf(int question);

@@ -32,12 +32,12 @@ class SheetControls {
  public:
   // The choice box of that name, or null when there is none or it is no check box.
   virtual ChoiceBox* FindBox(const std::string& name) = 0;
-  virtual void SetTitle(const std::string& text) = 0;        // Label1
-  virtual void SetCountPrefix(const std::string& text) = 0;  // Label18
-  virtual void SetScoreText(const std::string& text) = 0;    // Label19
-  virtual void SetPassNoteVisible(bool visible) = 0;         // Label21
+  virtual void SetTitle(const std::string& text) = 0;          // Label1
+  virtual void SetCountPrefix(const std::string& text) = 0;    // Label18
+  virtual void SetScoreText(const std::string& text) = 0;      // Label19
+  virtual void SetPassNoteVisible(bool visible) = 0;           // Label21
   virtual void SetToggleCaption(const std::string& text) = 0;  // Button3
-  virtual void ShowSelectionWindow() = 0;                    // Form1.Visible = true
+  virtual void ShowSelectionWindow() = 0;                      // Form1.Visible = true
 
  protected:
   ~SheetControls() = default;
@@ -62,12 +62,12 @@ class AnswerSheet {
   AnswerSheet(const exam::YearChoice& unit1, Unit2Vars& unit2, SheetControls& controls)
       : unit1_(unit1), vars_(unit2), controls_(controls) {}
 
-  void Open();          // FormShow
+  void Open();           // FormShow
   void NormalScoring();  // Button1Click
-  void FullScoring();   // Button2Click
+  void FullScoring();    // Button2Click
   void ToggleAnswers();  // Button3Click
-  void Clear();         // Button4Click
-  void Close();         // FormClose; hiding the sheet is left to the window
+  void Clear();          // Button4Click
+  void Close();          // FormClose; hiding the sheet is left to the window
 
   bool AnswersShown() const { return answersShown_; }
 

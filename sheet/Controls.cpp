@@ -49,10 +49,22 @@ QString LookKey(const QWidget* w) {
   QString key = w->style()->name();
   const QPalette& pal = w->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive})
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
-                      QPalette::Highlight, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
+    for (auto role :
+         {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
+          QPalette::Highlight, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
       key += QLatin1Char('-') + QString::number(pal.color(group, role).rgba(), 16);
   return key;
+}
+
+// The cache key of a picture of `what` in one state, size and look.
+QString PictureKey(QLatin1String what, QStyle::State state, QSize size, qreal dpr, const QString& look) {
+  return QStringLiteral("%1-%2-%3x%4@%5-")
+             .arg(what)
+             .arg(uint(state))
+             .arg(size.width())
+             .arg(size.height())
+             .arg(dpr) +
+         look;
 }
 
 bool ChangesLook(const QEvent* event) {
@@ -97,12 +109,8 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
   if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-  const QString key = QStringLiteral("choice-box-%1-%2x%3@%4-")
-                          .arg(uint(opt.state))
-                          .arg(box.width())
-                          .arg(box.height())
-                          .arg(devicePixelRatioF()) +
-                      lookKey_;
+  const QString key =
+      PictureKey(QLatin1String("choice-box"), opt.state, box.size(), devicePixelRatioF(), lookKey_);
   p.drawPixmap(box.topLeft(), Cached(key, box.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
                  QStyleOptionButton indicator = opt;
                  indicator.rect = r;
@@ -164,12 +172,8 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     drawFrame(p, frameRect_);
   } else {
     if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-    const QString key = QStringLiteral("group-frame-%1-%2x%3@%4-")
-                            .arg(uint(opt.state))
-                            .arg(frameRect_.width())
-                            .arg(frameRect_.height())
-                            .arg(devicePixelRatioF()) +
-                        lookKey_;
+    const QString key =
+        PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), devicePixelRatioF(), lookKey_);
     p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), drawFrame));
   }
   if (!opt.text.isEmpty()) {
@@ -184,7 +188,8 @@ TRadioGroup::TRadioGroup(const QString& title, std::span<const std::string_view>
     : QGroupBox(title, parent), group_(this), columns_(columns < 1 ? 1 : columns) {
   int id = 0;
   for (std::string_view item : items) {
-    auto* button = new QRadioButton(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())), this);
+    auto* button =
+        new QRadioButton(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())), this);
     button->setObjectName(QStringLiteral("RadioGroupItem%1").arg(id));
     group_.addButton(button, id++);
   }

@@ -69,7 +69,6 @@ class TRadioGroup final : public QGroupBox {
   void ArrangeButtons();
 
  private:
-
   QButtonGroup group_;
   int columns_;
 };

@@ -20,6 +20,8 @@ using forms::Text;
 
 constexpr std::string_view Window = "Form2";
 
+// Tables are laid out by hand, one row a line.
+// clang-format off
 // Runs of question boxes: each next question 48 pixels lower, with the next name and tab order.
 struct QuestionRun {
   int first, last;
@@ -166,6 +168,7 @@ constexpr Rows MakeRows() {
 
 constexpr Rows SheetRows = MakeRows();
 static_assert(SheetRows.size == 349, "the sheet has 349 components");
+// clang-format on
 
 }  // namespace
 

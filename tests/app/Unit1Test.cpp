@@ -30,7 +30,9 @@ struct SelectionWindow : testing::Test {
     form1->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
   }
-  QRadioButton* Item(int i) const { return form1->findChild<QRadioButton*>(QString("RadioGroupItem%1").arg(i)); }
+  QRadioButton* Item(int i) const {
+    return form1->findChild<QRadioButton*>(QString("RadioGroupItem%1").arg(i));
+  }
   QString SheetTitle() const { return form2->findChild<QLabel*>("Label1")->text(); }
 };
 

@@ -69,9 +69,9 @@ TEST(IsQuestionCorrect, ReadsTheCorrectBoxFirstThenTheOthersInAscendingOrder) {
     std::vector<int> reads;   // choices, in order
   };
   const Case cases[] = {
-      {1, {}, {1}},           {1, {1}, {1, 2, 3, 4}}, {2, {2}, {2, 1, 3, 4}},    {3, {3}, {3, 1, 2, 4}},
-      {4, {4}, {4, 1, 2, 3}}, {4, {4, 2}, {4, 1, 2}}, {1, {1, 2, 3}, {1, 2}},    {3, {3, 4}, {3, 1, 2, 4}},
-      {2, {1, 3, 4}, {2}},
+      {1, {}, {1}},           {1, {1}, {1, 2, 3, 4}},    {2, {2}, {2, 1, 3, 4}},
+      {3, {3}, {3, 1, 2, 4}}, {4, {4}, {4, 1, 2, 3}},    {4, {4, 2}, {4, 1, 2}},
+      {1, {1, 2, 3}, {1, 2}}, {3, {3, 4}, {3, 1, 2, 4}}, {2, {1, 3, 4}, {2}},
   };
   const int question = 5;
   for (const Case& c : cases) {
@@ -120,7 +120,9 @@ struct SheetCase {
 };
 
 void Nothing(TickArray&, const exam::AnswerKeyTable&) {}
-void Everything(TickArray& t, const exam::AnswerKeyTable&) { std::fill(std::begin(t.ticked), std::end(t.ticked), true); }
+void Everything(TickArray& t, const exam::AnswerKeyTable&) {
+  std::fill(std::begin(t.ticked), std::end(t.ticked), true);
+}
 void AllCorrect(TickArray& t, const exam::AnswerKeyTable& k) { TickCorrect(t, k, 1, 64); }
 void AllWrong(TickArray& t, const exam::AnswerKeyTable& k) { TickWrong(t, k, 1, 64); }
 void AllCorrectOneSpoilt(TickArray& t, const exam::AnswerKeyTable& k) {
@@ -215,9 +217,8 @@ TEST(FullScore, Year0NamedBoxes) {
     int score;
   };
   const Case cases[] = {
-      {{1}, 1},   {{1, 3}, 0},  {{2}, 0},   {{6}, 1},     {{6, 5}, 0},
-      {{6, 8}, 0}, {{19}, 1},   {{19, 17}, 0}, {{19, 20}, 0}, {{256}, 1},
-      {{256, 253}, 0},
+      {{1}, 1},  {{1, 3}, 0},   {{2}, 0},      {{6}, 1},   {{6, 5}, 0},     {{6, 8}, 0},
+      {{19}, 1}, {{19, 17}, 0}, {{19, 20}, 0}, {{256}, 1}, {{256, 253}, 0},
   };
   for (const Case& c : cases) {
     TickArray t;
@@ -247,7 +248,8 @@ TEST(QuotaScore, RandomSheetsAgainstSumOfCappedSectionCounts) {
     for (int q = 1; q <= 64; ++q) {
       const int r = static_cast<int>(rng() % 8);
       if (r < 2 + density) t.ticked[exam::BoxNumber(q, key[q])] = true;
-      if (r == 7 || (density == 0 && r == 6)) t.ticked[exam::BoxNumber(q, static_cast<int>(rng() % 4) + 1)] = true;
+      if (r == 7 || (density == 0 && r == 6))
+        t.ticked[exam::BoxNumber(q, static_cast<int>(rng() % 4) + 1)] = true;
     }
     int expected = 0;
     for (const auto& s : exam::Sections) {

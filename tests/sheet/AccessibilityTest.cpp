@@ -30,7 +30,8 @@ struct Accessibility : testing::Test {
   }
   QAccessibleInterface* Root() { return QAccessible::queryAccessibleInterface(form.get()); }
   QString NameOf(const char* objectName) {
-    return QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(objectName))->text(QAccessible::Name);
+    return QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(objectName))
+        ->text(QAccessible::Name);
   }
 };
 
@@ -46,10 +47,14 @@ TEST_F(Accessibility, EveryChoiceBoxIsNamedByQuestionAndChoiceWhileItsCaptionSta
 
 TEST_F(Accessibility, FramesPanelsAndLabelsAreNamedByTheirTexts) {
   const std::pair<const char*, const char*> names[] = {
-      {"GroupBox59", "問題1"},         {"GroupBox65", "問題64"},
-      {"GroupBox5", "（制限時間 2時間30分）"}, {"Panel1", "12問のうち8問を選択して回答"},
-      {"Panel5", "全問回答"},          {"Panel2", "20問のうち11問を選択して回答"},
-      {"Label19", "0"},                {"Label20", "問正解"},
+      {"GroupBox59", "問題1"},
+      {"GroupBox65", "問題64"},
+      {"GroupBox5", "（制限時間 2時間30分）"},
+      {"Panel1", "12問のうち8問を選択して回答"},
+      {"Panel5", "全問回答"},
+      {"Panel2", "20問のうち11問を選択して回答"},
+      {"Label19", "0"},
+      {"Label20", "問正解"},
   };
   for (auto [object, name] : names) EXPECT_EQ(NameOf(object), name) << object;
 }

@@ -31,6 +31,8 @@ struct Expected {
   bool autoSize = false;  // size follows the text; only the place is fixed
 };
 
+// Tables are laid out by hand, one row a line.
+// clang-format off
 std::vector<Expected> ExpectedComponents() {
   std::vector<Expected> rows;
   auto label = [&](int n, QString parent, int x, int y, int w, int h, QString caption, bool autoSize = true) {
@@ -90,6 +92,7 @@ std::vector<Expected> ExpectedComponents() {
   }
   return rows;
 }
+// clang-format on
 
 QString CaptionOf(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
@@ -133,8 +136,10 @@ struct SheetWindow : testing::Test {
 
 TEST_F(SheetWindow, EveryComponentAsTheLayoutTablesSay) {
   const std::map<std::string, const QMetaObject*> kinds = {
-      {"QLabel", &QLabel::staticMetaObject},       {"QPushButton", &QPushButton::staticMetaObject},
-      {"QGroupBox", &QGroupBox::staticMetaObject}, {"QFrame", &QFrame::staticMetaObject},
+      {"QLabel", &QLabel::staticMetaObject},
+      {"QPushButton", &QPushButton::staticMetaObject},
+      {"QGroupBox", &QGroupBox::staticMetaObject},
+      {"QFrame", &QFrame::staticMetaObject},
       {"QCheckBox", &forms::TCheckBox::staticMetaObject}};
   const auto rows = ExpectedComponents();
   ASSERT_EQ(rows.size(), 349u);
@@ -164,12 +169,14 @@ TEST_F(SheetWindow, EveryComponentAsTheLayoutTablesSay) {
 
 TEST_F(SheetWindow, PlacesMeasuredInTheClientAreaAndTheFrame) {
   const QWidget* client = form->ClientArea();
-  EXPECT_EQ(Get("GroupBox59")->mapTo(client, QPoint(0, 0)), QPoint(24, 120));  // question 1
-  EXPECT_EQ(Get("GroupBox40")->mapTo(client, QPoint(0, 0)), QPoint(24, 824));  // question 39
+  EXPECT_EQ(Get("GroupBox59")->mapTo(client, QPoint(0, 0)), QPoint(24, 120));   // question 1
+  EXPECT_EQ(Get("GroupBox40")->mapTo(client, QPoint(0, 0)), QPoint(24, 824));   // question 39
   EXPECT_EQ(Get("GroupBox65")->mapTo(client, QPoint(0, 0)), QPoint(760, 709));  // question 64
   QWidget* frame = Get("GroupBox5");
-  const std::pair<const char*, QPoint> onPanel6[] = {
-      {"GroupBox1", {576, 573}}, {"GroupBox2", {576, 621}}, {"GroupBox64", {752, 573}}, {"GroupBox65", {752, 621}}};
+  const std::pair<const char*, QPoint> onPanel6[] = {{"GroupBox1", {576, 573}},
+                                                     {"GroupBox2", {576, 621}},
+                                                     {"GroupBox64", {752, 573}},
+                                                     {"GroupBox65", {752, 621}}};
   for (auto [name, at] : onPanel6) EXPECT_EQ(Get(name)->mapTo(frame, QPoint(0, 0)), at) << name;
   EXPECT_EQ(client->size(), QSize(945, 905));
 }
@@ -191,9 +198,9 @@ TEST_F(SheetWindow, LooksAsDesigned) {
     EXPECT_EQ(box->palette().color(QPalette::Window), gray) << q;
     EXPECT_TRUE(box->autoFillBackground()) << q;
   }
-  const std::pair<const char*, int> fonts[] = {{"Label1", 16}, {"Label2", 12}, {"Label18", 16}, {"Label19", 19},
-                                               {"Label20", 16}, {"Label21", 16}, {"Button1", 12}, {"CheckBox1", 15},
-                                               {"Label4", 15},  {"GroupBox59", 15}};
+  const std::pair<const char*, int> fonts[] = {
+      {"Label1", 16},  {"Label2", 12},  {"Label18", 16},   {"Label19", 19}, {"Label20", 16},
+      {"Label21", 16}, {"Button1", 12}, {"CheckBox1", 15}, {"Label4", 15},  {"GroupBox59", 15}};
   for (auto [name, px] : fonts) {
     EXPECT_EQ(Get(name)->font().pixelSize(), px) << name;
     EXPECT_EQ(Get(name)->font().family(), "ＭＳ Ｐゴシック") << name;
@@ -274,10 +281,10 @@ TEST_F(SheetWindow, RealInputScoresHighlightsAndClears) {
     int highlighted;
   };
   const Step steps[] = {
-      {"Button1", "40問中", "9", true, "正解表示", 0},   {"Button2", "64問中", "13", false, "正解表示", 0},
+      {"Button1", "40問中", "9", true, "正解表示", 0},    {"Button2", "64問中", "13", false, "正解表示", 0},
       {"Button3", "64問中", "13", false, "正解消去", 64}, {"Button1", "40問中", "9", true, "正解消去", 64},
-      {"Button3", "40問中", "9", true, "正解表示", 0},   {"Button3", "40問中", "9", true, "正解消去", 64},
-      {"Button4", "", "0", false, "正解表示", 0},       {"Button2", "64問中", "0", false, "正解表示", 0},
+      {"Button3", "40問中", "9", true, "正解表示", 0},    {"Button3", "40問中", "9", true, "正解消去", 64},
+      {"Button4", "", "0", false, "正解表示", 0},         {"Button2", "64問中", "0", false, "正解表示", 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.button);
@@ -312,7 +319,8 @@ TEST_F(SheetWindow, ResultLineKeepsItsPlaces) {
   EXPECT_EQ(score->text(), "64");
   EXPECT_EQ(score->geometry(), QRect(630, 47, 26, 19));
   EXPECT_EQ(prefix->x(), 576);
-  EXPECT_GT(prefix->width(), QFontMetrics(prefix->font()).horizontalAdvance("40問") - 1) << "grows with its text";
+  EXPECT_GT(prefix->width(), QFontMetrics(prefix->font()).horizontalAdvance("40問") - 1)
+      << "grows with its text";
   // Right-aligned: the digits' ink ends at the right edge for one and two digits alike.
   auto inkRight = [&] {
     const QImage img = score->grab().toImage();
