@@ -11,19 +11,19 @@ namespace forms {
 
 void TCheckBox::SetFontColor(sheet::TColor color) {
   const QColor colour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-  // Setting an unchanged palette would still repaint the box.
-  if (palette().color(QPalette::WindowText) == colour) return;
-  QPalette pal = palette();
-  // Under Fusion only WindowText recolours a check box's caption.
-  pal.setColor(QPalette::WindowText, colour);
-  setPalette(pal);
+  if (fontColor_ == colour) return;
+  fontColor_ = colour;
+  update();
 }
 
 void TCheckBox::SetBold(bool bold) {
-  if (font().bold() == bold) return;
-  QFont f = font();
-  f.setBold(bold);
-  setFont(f);
+  if (bold_ == bold) return;
+  bold_ = bold;
+  update();
+}
+
+QColor TCheckBox::FontColor() const {
+  return fontColor_ ? *fontColor_ : palette().color(QPalette::WindowText);
 }
 
 namespace {
@@ -98,6 +98,7 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
 
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
+  if (event->type() == QEvent::FontChange) boldFont_.reset();
   QCheckBox::changeEvent(event);
 }
 
@@ -119,10 +120,15 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   // The caption, left-aligned and centred vertically, in the box's window text colour.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  const QStaticText& caption = PreparedText(opt.text, font());
+  if (bold_ && !boldFont_) {
+    boldFont_ = font();
+    boldFont_->setBold(true);
+  }
+  const QFont& face = bold_ ? *boldFont_ : font();
+  const QStaticText& caption = PreparedText(opt.text, face);
   const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  p.setPen(opt.palette.color(group, QPalette::WindowText));
-  p.setFont(font());
+  p.setPen(fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText));
+  p.setFont(face);
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
 
   if (opt.state & QStyle::State_HasFocus) {

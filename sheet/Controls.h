@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QStaticText>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,7 +13,9 @@
 
 namespace forms {
 
-// A choice box: a check box whose caption colour and weight the sheet sets.
+// A choice box: a check box whose caption colour and weight the sheet sets. Both
+// are held by the box and used when it paints: changing a widget's palette or font
+// costs Qt a propagation and change events, which the highlight of 64 boxes felt.
 class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   Q_OBJECT
 
@@ -24,6 +27,10 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void SetFontColor(sheet::TColor color) override;
   void SetBold(bool bold) override;
 
+  // The caption's colour: the window text colour until one is set.
+  QColor FontColor() const;
+  bool Bold() const { return bold_; }
+
  protected:
   // As the style paints a check box, with its indicator drawn once per look and
   // its caption laid out once per font: the sheet repaints hundreds of them.
@@ -31,7 +38,10 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void changeEvent(QEvent* event) override;
 
  private:
-  QString lookKey_;  // what the indicator's picture depends on besides its state
+  std::optional<QColor> fontColor_;
+  bool bold_ = false;
+  std::optional<QFont> boldFont_;  // the box's font made bold, once needed
+  QString lookKey_;                // what the indicator's picture depends on besides its state
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid

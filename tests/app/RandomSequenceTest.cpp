@@ -75,12 +75,13 @@ struct Program {
   sheet::Unit2Vars unit2;
   std::unique_ptr<TForm1> form1 = std::make_unique<TForm1>(unit1);
   std::unique_ptr<TForm2> form2 = std::make_unique<TForm2>(unit1, unit2);
-  std::array<QCheckBox*, 257> boxes{};
+  std::array<forms::TCheckBox*, 257> boxes{};
 
   Program() {
     form1->SetAnswerSheet(form2.get());
     form2->SetSelectionWindow(form1.get());
-    for (int n = 1; n <= 256; ++n) boxes[n] = form2->findChild<QCheckBox*>(QString("CheckBox%1").arg(n));
+    for (int n = 1; n <= 256; ++n)
+      boxes[n] = form2->findChild<forms::TCheckBox*>(QString("CheckBox%1").arg(n));
     form1->show();
   }
   QLabel* Label(const char* name) const { return form2->findChild<QLabel*>(name); }
@@ -103,12 +104,11 @@ void ExpectMatches(const Program& p, const Model& m, int& checked) {
   ASSERT_EQ(p.Label("Label21")->isVisible(), m.note);
   ASSERT_EQ(p.form2->Button3->text(), m.shown ? "正解消去" : "正解表示");
   for (int n = 1; n <= 256; ++n) {
-    const QCheckBox* b = p.boxes[n];
+    const forms::TCheckBox* b = p.boxes[n];
     const bool highlight = m.shown && (n - 1) % 4 + 1 == m.Key((n + 3) / 4);
     ASSERT_EQ(b->isChecked(), m.ticked[n]) << "box " << n;
-    ASSERT_EQ(b->font().bold(), highlight) << "box " << n;
-    ASSERT_EQ(b->palette().color(QPalette::WindowText), highlight ? QColor(255, 0, 0) : QColor(0, 0, 0))
-        << "box " << n;
+    ASSERT_EQ(b->Bold(), highlight) << "box " << n;
+    ASSERT_EQ(b->FontColor(), highlight ? QColor(255, 0, 0) : QColor(0, 0, 0)) << "box " << n;
   }
   ++checked;
 }

@@ -124,8 +124,8 @@ struct SheetWindow : testing::Test {
   QCheckBox* Box(int n) const { return Get<QCheckBox>(QString("CheckBox%1").arg(n)); }
   int Correct(int q) const { return exam::BoxNumber(q, unit2.AnswerKey[q]); }
   bool Highlighted(int n) const {
-    QCheckBox* b = Box(n);
-    return b->font().bold() && b->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+    auto* b = qobject_cast<forms::TCheckBox*>(Box(n));
+    return b->Bold() && b->FontColor() == QColor(255, 0, 0);
   }
   void Click(QWidget* w) {
     form->ScrollArea()->ensureWidgetVisible(w);  // as a user scrolls to it
