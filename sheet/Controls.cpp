@@ -109,14 +109,19 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
 
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
-  if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-  const QString key =
-      PictureKey(QLatin1String("choice-box"), opt.state, box.size(), devicePixelRatioF(), lookKey_);
-  p.drawPixmap(box.topLeft(), Cached(key, box.size(), devicePixelRatioF(), [&](QPainter& painter, QRect r) {
-                 QStyleOptionButton indicator = opt;
-                 indicator.rect = r;
-                 style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
-               }));
+  const qreal dpr = devicePixelRatioF();
+  if (lookKey_.isEmpty() || indicatorState_ != uint(opt.state) ||
+      indicator_.deviceIndependentSize() != box.size() || indicator_.devicePixelRatio() != dpr) {
+    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+    indicator_ = Cached(PictureKey(QLatin1String("choice-box"), opt.state, box.size(), dpr, lookKey_),
+                        box.size(), dpr, [&](QPainter& painter, QRect r) {
+                          QStyleOptionButton indicator = opt;
+                          indicator.rect = r;
+                          style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
+                        });
+    indicatorState_ = uint(opt.state);
+  }
+  p.drawPixmap(box.topLeft(), indicator_);
 
   // The caption, left-aligned and centred vertically, in the box's window text colour.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);

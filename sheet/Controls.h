@@ -42,6 +42,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   bool bold_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
   QString lookKey_;                // what the indicator's picture depends on besides its state
+  QPixmap indicator_;              // the picture last drawn, and the state it shows
+  uint indicatorState_ = 0;
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid
