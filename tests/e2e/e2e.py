@@ -178,9 +178,18 @@ class Session:
         px = self.pixels(wid, rect)
         return sum(1 for p in px if p != px[0])
 
-    def settle(self, wid, rect, check, what):
-        """Screens update asynchronously: wait until the check holds."""
-        self.wait(what, lambda: check(self, wid, rect))
+    def steady(self, wid, rect, what):
+        """Waits until the window shows something and the picture stops changing."""
+        last = [None]
+
+        def still():
+            now = self.pixels(wid, rect)
+            same = now == last[0] and sum(1 for p in now if p != now[0]) > 1000
+            last[0] = now
+            if not same:
+                time.sleep(0.1)
+            return same
+        self.wait(what, still)
 
 
 def expect(cond, what):
@@ -203,7 +212,7 @@ def run_road(s):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    expect(s.ink(form1, (0, 0, 442, 270)) > 1000, "the selection window is drawn")
+    s.wait("the selection window is drawn", lambda: s.ink(form1, (0, 0, 442, 270)) > 1000)
     expect(s.origin(form1) == ((1280 - 442) // 2, (1024 - 270) // 2), "the selection window is centred")
 
     s.click(form1, YEAR_ITEM[3])  # 平成18年度
@@ -258,7 +267,9 @@ def run_road(s):
     s.wait("the selection window hides again", lambda: not s.shown(SELECTION_TITLE))
     form2 = s.shown(SHEET_TITLE)
     s.wait("the sheet is drawn again", lambda: s.ink(form2, (0, 0, 945, 600)) > 10000)
-    expect(s.pixels(form2, indicator_rect(5, 1)) == unticked, "the new sheet starts unticked")
+    # The window may show its old picture for a moment after it is mapped again.
+    s.wait("the new sheet starts unticked", lambda: s.pixels(form2, indicator_rect(5, 1)) == unticked)
+    print("ok: the new sheet starts unticked")
     s.click(form2, TOGGLE)
     correct0 = [(q, KEYS[0][q - 1]) for q in range(1, 20)]
     s.wait("the highlight of 平成21年度", lambda: all(s.red_pixels(form2, caption_rect(q, c)) > 5 for q, c in correct0))
@@ -418,13 +429,12 @@ def snapshots(s, scale):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    time.sleep(0.3)  # the first frame
+    s.steady(form1, (0, 0, 442 * scale, 270 * scale), "the selection window's first frame")
     first = luminance_blocks(s, form1, (442, 270), scale)
     s.click(form1, START_BUTTON, scale)
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
     form2 = s.shown(SHEET_TITLE)
-    s.wait("the sheet is drawn", lambda: s.ink(form2, (0, 0, 945 * scale, 600 * scale)) > 10000)
-    time.sleep(0.3)
+    s.steady(form2, (0, 0, 945 * scale, 640 * scale), "the sheet's first frame")
     sheet = luminance_blocks(s, form2, (945, 640), scale)
     s.close_window(form2)
     s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
