@@ -22,7 +22,6 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   // The window that closing the sheet brings back.
   void SetSelectionWindow(QWidget* form1) { Form1 = form1; }
 
-  bool AnswersShown() const { return sheet_.AnswersShown(); }
   QWidget* ClientArea() const { return client_; }
   QScrollArea* ScrollArea() const { return scroll_; }
 
