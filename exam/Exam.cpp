@@ -16,13 +16,12 @@ constexpr std::array<int, 4> ChoiceCounts(const Key& key) {
 }
 
 // The published checksums of the four keys: column sums and how often each choice occurs.
-static_assert(KeySum(ExamYears[0].key) == 153 &&
-              ChoiceCounts(ExamYears[0].key) == std::array{19, 16, 14, 15});
+// clang-format off
+static_assert(KeySum(ExamYears[0].key) == 153 && ChoiceCounts(ExamYears[0].key) == std::array{19, 16, 14, 15});
 static_assert(KeySum(ExamYears[1].key) == 151 && ChoiceCounts(ExamYears[1].key) == std::array{15, 20, 20, 9});
-static_assert(KeySum(ExamYears[2].key) == 163 &&
-              ChoiceCounts(ExamYears[2].key) == std::array{14, 18, 15, 17});
-static_assert(KeySum(ExamYears[3].key) == 169 &&
-              ChoiceCounts(ExamYears[3].key) == std::array{15, 14, 14, 21});
+static_assert(KeySum(ExamYears[2].key) == 163 && ChoiceCounts(ExamYears[2].key) == std::array{14, 18, 15, 17});
+static_assert(KeySum(ExamYears[3].key) == 169 && ChoiceCounts(ExamYears[3].key) == std::array{15, 14, 14, 21});
+// clang-format on
 
 constexpr bool SectionsCoverThePaper() {
   int next = 1, quotas = 0;

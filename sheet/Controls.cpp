@@ -123,7 +123,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   }
   p.drawPixmap(box.topLeft(), indicator_);
 
-  // The caption, left-aligned and centred vertically, in the box's window text colour.
+  // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
   if (bold_ && !boldFont_) {
     boldFont_ = font();

@@ -1,4 +1,4 @@
-// The two control kinds that need more than a stock Qt widget.
+// The control kinds that need more than a stock Qt widget.
 #pragma once
 
 #include <QButtonGroup>
