@@ -87,22 +87,6 @@ QString Text::toString() const {
   return s;
 }
 
-QString FontFamily() {
-  static const QString family = [] {
-    const QString name = QStringLiteral("ＭＳ Ｐゴシック");
-    QFont::insertSubstitutions(name, {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                                      QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
-    return name;
-  }();
-  return family;
-}
-
-void ApplyFont(QWidget* widget, int pixels) {
-  QFont font(FontFamily());
-  font.setPixelSize(pixels);
-  widget->setFont(font);
-}
-
 Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
                  QWidget** firstFocus) {
   Components made;

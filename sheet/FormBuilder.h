@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "Fonts.h"
+
 class QWidget;
 
 namespace forms {
@@ -58,17 +60,11 @@ struct Components {
   }
 };
 
-// The family that every window uses, with substitutes for machines without it.
-QString FontFamily();
-
 // Creates the components on `client` (the window's client area, named `windowName`
 // in the rows), in row order, which is also their stacking order, and chains the
 // tab order depth first by the rows' tab orders. Returns the components by name;
 // the first widget of the tab chain is `firstFocus`.
 Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
                  QWidget** firstFocus = nullptr);
-
-// A font of the program's family at a pixel height.
-void ApplyFont(QWidget* widget, int pixels);
 
 }  // namespace forms

@@ -73,6 +73,10 @@ constexpr QuestionRun RunOf(int q) {
   return QuestionRuns[0];
 }
 
+// Auto-sized labels side by side on one line, left first.
+constexpr std::pair<std::string_view, std::string_view> SideBySide[] = {
+    {"Label4", "Label5"}, {"Label12", "Label14"}, {"Label20", "Label21"}};
+
 constexpr bool OnPanel6(int q) { return RunOf(q).parent == "Panel6"; }
 
 constexpr std::size_t ComponentCount = 7 + 4 + 1 + 6 + 11 + 64 + 256;
@@ -196,10 +200,12 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
 
+  // Adopted before it is filled, so that every row is measured in the window's font.
+  scroll_->setWidget(client_);
   QWidget* first = nullptr;
   components_ = forms::Build(client_, Window, Unit2::Description(), &first);
-  scroll_->setWidget(client_);
   if (first) first->setFocus();  // the focus on first activation
+  KeepLabelsApart();
 
   Label1 = components_.get<QLabel>(QStringLiteral("Label1"));
   Label18 = components_.get<QLabel>(QStringLiteral("Label18"));
@@ -216,6 +222,13 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
 
   resize(1070, 651);
   move(210, 115);
+}
+
+void TForm2::KeepLabelsApart() {
+  auto label = [&](std::string_view name) {
+    return components_.get<QLabel>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  };
+  for (auto [left, right] : SideBySide) forms::KeepApart(label(left), label(right));
 }
 
 void TForm2::FormShow() { sheet_.Open(); }

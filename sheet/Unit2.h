@@ -47,6 +47,8 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A stand-in font wider than the design font keeps the places: see forms::KeepApart.
+  void KeepLabelsApart();
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;
   void SetCountPrefix(const std::string& text) override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -201,9 +202,13 @@ TEST_F(SheetWindow, LooksAsDesigned) {
   const std::pair<const char*, int> fonts[] = {
       {"Label1", 16},  {"Label2", 12},  {"Label18", 16},   {"Label19", 19}, {"Label20", 16},
       {"Label21", 16}, {"Button1", 12}, {"CheckBox1", 15}, {"Label4", 15},  {"GroupBox59", 15}};
+  // Every font names the family resolved at start, which is installed: no lookup of a
+  // missing family on each font request.
+  EXPECT_FALSE(forms::FirstInstalledCandidate(QFontDatabase::families()).isEmpty());
+  EXPECT_EQ(forms::FontFamily(), forms::FirstInstalledCandidate(QFontDatabase::families()));
   for (auto [name, px] : fonts) {
     EXPECT_EQ(Get(name)->font().pixelSize(), px) << name;
-    EXPECT_EQ(Get(name)->font().family(), "ＭＳ Ｐゴシック") << name;
+    EXPECT_EQ(Get(name)->font().family(), forms::FontFamily()) << name;
   }
   EXPECT_EQ(Get("Label19")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(Get<QLabel>("Label19")->alignment() & Qt::AlignRight);
