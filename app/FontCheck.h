@@ -1,0 +1,15 @@
+// Whether the installed fonts can draw the program's texts at all.
+#pragma once
+
+#include <QString>
+
+class QFont;
+
+// The characters of the program's texts that `font` cannot draw (with the fonts it
+// falls back to, unless it is told not to merge), in the order they first appear.
+QString UndrawableCharacters(const QFont& font);
+
+// Where some character of the program's texts cannot be drawn: says so in one line
+// on standard error and in a message box worded in plain ASCII (drawable with any
+// font that is left), naming the packages to install, and returns false.
+bool CheckFonts();
