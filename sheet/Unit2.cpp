@@ -195,10 +195,11 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
+  // Adopted before it is filled, so that every row is measured in the window's font.
+  scroll_->setWidget(client_);
 
   QWidget* first = nullptr;
   components_ = forms::Build(client_, Window, Unit2::Description(), &first);
-  scroll_->setWidget(client_);
   if (first) first->setFocus();  // the focus on first activation
 
   Label1 = components_.get<QLabel>(QStringLiteral("Label1"));
