@@ -15,9 +15,23 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   Q_OBJECT
 
  public:
+  // Built: every component made by the constructor; Deferred: made by BuildComponents,
+  // which the first show runs at the latest.
+  enum class Construction { Built, Deferred };
+
   // unit1: the selection module's variables, read when the sheet opens;
   // unit2: this module's variables.
-  TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent = nullptr);
+  TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent = nullptr,
+         Construction construction = Construction::Built);
+
+  // Makes the components from the window's rows, once.
+  void BuildComponents();
+  bool ComponentsBuilt() const { return client_ != nullptr; }
+
+  // Builds the components in the idle time after `window` has painted its first frame.
+  void BuildAfterFirstFrameOf(QWidget* window);
+
+  void setVisible(bool visible) override;
 
   // The window that closing the sheet brings back.
   void SetSelectionWindow(QWidget* form1) { Form1 = form1; }
