@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -273,7 +274,24 @@ class AfterFirstFrame final : public QObject {
 }  // namespace
 
 void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
-  new AfterFirstFrame(window, this, [this] { BuildComponents(); });
+  new AfterFirstFrame(window, this, [this] {
+    BuildComponents();
+    // A round of the event loop apart, so that input waiting meanwhile goes first.
+    QTimer::singleShot(0, this, &TForm2::PrepareFirstShow);
+  });
+}
+
+void TForm2::PrepareFirstShow() {
+  if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
+  prepared_ = true;
+  winId();
+  // Painted in bands into one small picture, so that no window-sized one is held.
+  const qreal dpr = devicePixelRatioF();
+  constexpr int Band = 128;
+  QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
+  band.setDevicePixelRatio(dpr);
+  for (int top = 0; top < height(); top += Band)
+    render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
 }
 
 void TForm2::setVisible(bool visible) {

@@ -28,8 +28,14 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void BuildComponents();
   bool ComponentsBuilt() const { return client_ != nullptr; }
 
-  // Builds the components in the idle time after `window` has painted its first frame.
+  // Builds the components in the idle time after `window` has painted its first frame,
+  // then prepares the first show.
   void BuildAfterFirstFrameOf(QWidget* window);
+
+  // While hidden, makes what the first show would otherwise make on the user's press:
+  // the native window (unmapped), the widgets' polish, the style's pictures and the
+  // glyphs, by painting the window once off the screen. Nothing is shown or announced.
+  void PrepareFirstShow();
 
   void setVisible(bool visible) override;
 
@@ -73,6 +79,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;
   forms::Components components_;
+  bool prepared_ = false;
   QPointer<QWidget> Form1;
 };
 
