@@ -10,11 +10,14 @@ struct Program {
   exam::YearChoice unit1;  // the selection module's YearIndex and YearName
   sheet::Unit2Vars unit2;  // the sheet module's AnswerKey, CheckBoxes, Score, ...
   TForm1 Form1{unit1};     // created first: the main window
-  TForm2 Form2{unit1, unit2};
+  // Hidden until start, so its components are made once the selection window is on
+  // the screen (or at once, should start come first).
+  TForm2 Form2{unit1, unit2, nullptr, TForm2::Construction::Deferred};
 
   Program() {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
+    Form2.BuildAfterFirstFrameOf(&Form1);
   }
 };
 

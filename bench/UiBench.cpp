@@ -1,24 +1,40 @@
 // Timings of the real windows, for bench/ui_bench.py, which runs this under Xvfb.
 //
-//   ui_bench start program|bare   prints the CLOCK_MONOTONIC time of the first painted
-//                                 frame of the selection window (or a bare window of its
-//                                 size), then quits
-//   ui_bench inprocess N          prints, one per line, "name microseconds" for N rounds
-//                                 of: start button to the sheet's first frame, each sheet
-//                                 button and a tick to its repaint, a bare window's show
-//                                 to its frame; then "peak_rss_kib K" with the sheet shown
-//   ui_bench rss bare             "peak_rss_kib K" with a bare window of the sheet's size
+//   ui_bench start program|floor  prints the CLOCK_MONOTONIC time of the first painted
+//                                 frame of the selection window (or of the floor: a window
+//                                 of its size with one label and one button in the design
+//                                 font), then ends at once, so that a whole-process
+//                                 instruction count is the start-up's
+//   ui_bench inprocess N [SETTLE_MS]
+//                                 shows the selection window, leaves the program idle for
+//                                 SETTLE_MS (a user reading the window), then prints, one a
+//                                 line, "name microseconds" for N rounds of: start button to
+//                                 the sheet's first frame (the first round as first_show),
+//                                 each sheet button and a tick to its repaint, close back
+//                                 to the selection window; and "peak_rss_kib K" once the
+//                                 sheet is shown
+//   ui_bench floor N [SETTLE_MS]  the same for the floor: its window's frame, then
+//                                 "peak_rss_kib K", then N shows of a bare window of the
+//                                 sheet's size to their frame (the first as bare_first_show)
+//
+// Under callgrind every timed span is also dumped as its own profile, named as printed.
 #include <sys/resource.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "FormBuilder.h"
 #include "Program.h"
 
 namespace {
@@ -54,6 +70,25 @@ void WaitForFrame(PaintCounter& counter) {
   while (counter.paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Runs the event loop for a while, as the program does while the user reads the window.
+void Idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// One timed span: its wall time printed, its instructions dumped under callgrind.
+template <class Action>
+void Timed(const char* name, Action&& action, PaintCounter& counter) {
+  CALLGRIND_ZERO_STATS;
+  const double t0 = NowMicros();
+  action();
+  WaitForFrame(counter);
+  const double t = NowMicros() - t0;
+  CALLGRIND_DUMP_STATS_AT(name);
+  std::printf("%s %.1f\n", name, t);
+}
+
 // A window of the given size with nothing on it, like a fresh QWidget.
 QWidget* BareWindow(QSize size) {
   auto* w = new QWidget;
@@ -62,73 +97,91 @@ QWidget* BareWindow(QSize size) {
   return w;
 }
 
+// The fair floor of the selection window: its size, and Japanese text in the design
+// font through the same substitution, so that fontconfig and the font engine are paid.
+QWidget* FloorWindow() {
+  QWidget* w = BareWindow({442, 270});
+  forms::ApplyFont(w, 12);
+  auto* label = new QLabel(QStringLiteral("過去問題"), w);
+  forms::ApplyFont(label, 19);
+  label->move(40, 40);
+  auto* button = new QPushButton(QStringLiteral("選択して開始"), w);
+  forms::ApplyFont(button, 21);
+  button->setGeometry(40, 208, 161, 49);
+  return w;
+}
+
+[[noreturn]] void EndNow() {
+  std::fflush(stdout);
+  _exit(0);  // the count ends with the frame: no teardown
+}
+
 int Start(bool program) {
   std::unique_ptr<Program> p;
-  std::unique_ptr<QWidget> bare;
+  std::unique_ptr<QWidget> floor;
   QWidget* window = nullptr;
   if (program) {
     SetApplicationTitle();
     p = std::make_unique<Program>();
     window = &p->Form1;
   } else {
-    bare.reset(BareWindow({442, 270}));
-    window = bare.get();
+    floor.reset(FloorWindow());
+    window = floor.get();
   }
   PaintCounter counter(window);
   window->show();
   WaitForFrame(counter);
   std::printf("%.1f\n", NowMicros());
-  return 0;
+  EndNow();
 }
 
-int InProcess(int rounds) {
+int InProcess(int rounds, int settleMs) {
+  SetApplicationTitle();
   Program p;
   PaintCounter form1Paints(&p.Form1), sheetPaints(&p.Form2);
   p.Form1.show();
   WaitForFrame(form1Paints);
-  auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
+  Idle(settleMs);
+
+  for (int r = 0; r < rounds; ++r) {
+    Timed(
+        r == 0 ? "first_show" : "start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
+    if (r == 0) std::printf("peak_rss_kib %ld\n", PeakRssKib());
+    auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
+    Timed(
+        "tick", [&] { box->click(); }, sheetPaints);
+    Timed(
+        "button1_normal", [&] { p.Form2.Button1->click(); }, sheetPaints);
+    Timed(
+        "button2_full", [&] { p.Form2.Button2->click(); }, sheetPaints);
+    Timed(
+        "button3_show", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    Timed(
+        "button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    Timed(
+        "button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
+    p.Form2.close();
+    WaitForFrame(form1Paints);
+  }
+  EndNow();
+}
+
+int Floor(int rounds, int settleMs) {
+  std::unique_ptr<QWidget> floor(FloorWindow());
+  PaintCounter floorPaints(floor.get());
+  floor->show();
+  WaitForFrame(floorPaints);
+  Idle(settleMs);
+  std::printf("peak_rss_kib %ld\n", PeakRssKib());
 
   std::unique_ptr<QWidget> bare(BareWindow({1070, 651}));
   PaintCounter barePaints(bare.get());
-
-  auto timed = [&](const char* name, auto&& action, PaintCounter& counter) {
-    const double t0 = NowMicros();
-    action();
-    WaitForFrame(counter);
-    std::printf("%s %.1f\n", name, NowMicros() - t0);
-  };
   for (int r = 0; r < rounds; ++r) {
-    timed(
-        "start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
-    timed(
-        "tick", [&] { box->click(); }, sheetPaints);
-    timed(
-        "button1_normal", [&] { p.Form2.Button1->click(); }, sheetPaints);
-    timed(
-        "button2_full", [&] { p.Form2.Button2->click(); }, sheetPaints);
-    timed(
-        "button3_show", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    timed(
-        "button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    timed(
-        "button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
-    if (r == 0) std::printf("peak_rss_kib %ld\n", PeakRssKib());
-    p.Form2.close();
-    WaitForFrame(form1Paints);
-    timed(
-        "bare_show_to_frame", [&] { bare->show(); }, barePaints);
+    Timed(
+        r == 0 ? "bare_first_show" : "bare_show_to_frame", [&] { bare->show(); }, barePaints);
     bare->hide();
   }
-  return 0;
-}
-
-int BareRss() {
-  std::unique_ptr<QWidget> bare(BareWindow({1070, 651}));
-  PaintCounter counter(bare.get());
-  bare->show();
-  WaitForFrame(counter);
-  std::printf("peak_rss_kib %ld\n", PeakRssKib());
-  return 0;
+  EndNow();
 }
 
 }  // namespace
@@ -137,9 +190,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const char* mode = argc > 1 ? argv[1] : "";
   const char* arg = argc > 2 ? argv[2] : "";
+  const int rounds = std::atoi(arg) > 0 ? std::atoi(arg) : 30;
+  const int settleMs = argc > 3 ? std::atoi(argv[3]) : 500;
   if (!std::strcmp(mode, "start")) return Start(!std::strcmp(arg, "program"));
-  if (!std::strcmp(mode, "inprocess")) return InProcess(std::atoi(arg) > 0 ? std::atoi(arg) : 30);
-  if (!std::strcmp(mode, "rss")) return BareRss();
-  std::fprintf(stderr, "usage: ui_bench start program|bare | inprocess N | rss bare\n");
+  if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs);
+  if (!std::strcmp(mode, "floor")) return Floor(rounds, settleMs);
+  std::fprintf(stderr,
+               "usage: ui_bench start program|floor | inprocess N [SETTLE_MS] | floor N [SETTLE_MS]\n");
   return 2;
 }

@@ -1,9 +1,17 @@
 #!/usr/bin/python3
-"""Times the real windows under Xvfb and prints a table against the goals.
+"""Times the real windows under Xvfb against the fair floor and prints a table against
+the goals, with callgrind instruction counts beside the wall times.
 
-Usage: ui_bench.py UI_BENCH_BINARY [ROUNDS]"""
+Usage: ui_bench.py UI_BENCH_BINARY [ROUNDS]
 
+Wall times alternate program and floor runs so that the shared machine's drift affects
+both alike; instruction counts come from one callgrind run of each (whole process for
+start-up, which ends at the first frame; one profile per timed span otherwise)."""
+
+import glob
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -12,12 +20,16 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from e2e import Session  # noqa: E402  (Xvfb, a session bus and a private runtime folder)
 
+PROCESSES = 8  # in-process runs of each kind: every one gives one first show
+CALLGRIND_ROUNDS = 4
+CALLGRIND_SETTLE_MS = 8000  # the idle work runs some 50 times slower under callgrind
 
-def run(session, binary, *args):
-    out = subprocess.run([binary, *args], env=session.env, capture_output=True, text=True, timeout=120,
+
+def run(session, *args):
+    out = subprocess.run(list(args), env=session.env, capture_output=True, text=True, timeout=300,
                          stdin=subprocess.DEVNULL)
     if out.returncode != 0:
-        raise SystemExit(f"{binary} {' '.join(args)} failed: {out.stderr}")
+        raise SystemExit(f"{' '.join(args)} failed: {out.stderr}")
     return out.stdout
 
 
@@ -27,16 +39,51 @@ def start_ms(session, binary, which):
     return (frame - t0) / 1e3
 
 
-def row(name, values, goal=None, ratio=None, unit="ms"):
+def spans(text, timings):
+    rss = None
+    for line in text.splitlines():
+        name, value = line.split()
+        if name == "peak_rss_kib":
+            rss = int(value) / 1024
+        else:
+            timings.setdefault(name, []).append(float(value) / 1e3)
+    return rss
+
+
+def callgrind(session, folder, binary, *args):
+    """Instructions by span name (lists, in order), and '' for a whole process."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    run(session, "valgrind", "--tool=callgrind", "--dump-instr=no", "--compress-strings=no",
+        f"--callgrind-out-file={folder}/cg.out", binary, *args)
+    counts = {}
+    for path in sorted(glob.glob(f"{folder}/cg.out*"), key=lambda p: int(p.rsplit(".", 1)[-1])
+                       if p.rsplit(".", 1)[-1].isdigit() else 0):
+        text = open(path, encoding="utf-8", errors="replace").read()
+        m = re.search(r"^desc: Trigger: Client Request: (\S+)", text, re.M)
+        total = re.search(r"^(?:summary|totals): (\d+)", text, re.M)
+        if total:
+            counts.setdefault(m.group(1) if m else "", []).append(int(total.group(1)))
+    return counts
+
+
+def mi(values):
+    return f"{statistics.median(values) / 1e6:9.1f}M" if values else " " * 10
+
+
+def row(name, values, instr=None, goal=None, ratio=None, unit="ms", worst=None):
     med = statistics.median(values)
-    cells = f"{name:<34} {med:9.2f} {min(values):9.2f} {max(values):9.2f} {unit:>4}"
-    if ratio is not None:
-        cells += f" {ratio:7.2f}x"
-    else:
-        cells += " " * 9
+    cells = f"{name:<38} {med:8.2f} {min(values):8.2f} {max(values):8.2f} {unit:>4}"
+    cells += f" {ratio:6.2f}x" if ratio is not None else " " * 8
+    cells += f" {mi(instr or [])}"
     if goal is not None:
-        ok = (ratio if goal[0] == "ratio" else med) <= goal[1]
-        cells += f"   goal {'≤' + str(goal[1]) + ('x' if goal[0] == 'ratio' else ' ' + unit):<10} {'met' if ok else 'NOT MET'}"
+        kind, limit = goal[0], goal[1]
+        ok = (ratio if kind == "ratio" else med) <= limit
+        text = f"≤{limit}{'x' if kind == 'ratio' else ' ' + unit}"
+        if worst is not None:
+            ok = ok and max(values) <= worst
+            text += f", max ≤{worst}"
+        cells += f"   goal {text:<18} {'met' if ok else 'NOT MET'}"
     print(cells)
     return med
 
@@ -45,38 +92,51 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     s = Session(binary)
+    folder = os.path.join(s.tmp, "callgrind")
     try:
         for _ in range(3):  # warm the caches of the file system and fontconfig
             start_ms(s, binary, "program")
-            start_ms(s, binary, "bare")
-        program, bare = [], []
+            start_ms(s, binary, "floor")
+        program, floor = [], []
         for _ in range(rounds):  # alternately, so that drift affects both alike
             program.append(start_ms(s, binary, "program"))
-            bare.append(start_ms(s, binary, "bare"))
+            floor.append(start_ms(s, binary, "floor"))
 
-        timings, rss = {}, None
-        for line in run(s, binary, "inprocess", str(rounds)).splitlines():
-            name, value = line.split()
-            if name == "peak_rss_kib":
-                rss = int(value) / 1024
-            else:
-                timings.setdefault(name, []).append(float(value) / 1e3)
-        bare_rss = int(run(s, binary, "rss", "bare").split()[1]) / 1024
+        timings, rss, floor_rss = {}, [], []
+        for _ in range(PROCESSES):
+            rss.append(spans(run(s, binary, "inprocess", str(rounds)), timings))
+            floor_rss.append(spans(run(s, binary, "floor", str(rounds)), timings))
+
+        cg = {}
+        for which in ("program", "floor"):
+            cg["start_" + which] = callgrind(s, folder, binary, "start", which)[""]
+        cg.update(callgrind(s, folder, binary, "inprocess", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
+        cg.update(callgrind(s, folder, binary, "floor", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
     finally:
         s.close()
 
-    print(f"{'measure':<34} {'median':>9} {'min':>9} {'max':>9} {'':>4} {'ratio':>8}")
-    bare_med = statistics.median(bare)
-    row("(a) bare window: start to frame", bare)
-    row("(a) program: start to first frame", program, ("ratio", 1.15), statistics.median(program) / bare_med)
+    print(f"{'measure':<38} {'median':>8} {'min':>8} {'max':>8} {'':>4} {'ratio':>7} {'instr':>10}")
+    floor_med = statistics.median(floor)
+    floor_instr = statistics.median(cg["start_floor"])
+    row("(a) floor: start to first frame", floor, cg["start_floor"])
+    row("(a) program: start to first frame", program, cg["start_program"], ("ratio", 1.05),
+        statistics.median(program) / floor_med)
+    print(f"{'(a) instructions, program / floor':<38} {'':>35} "
+          f"{statistics.median(cg['start_program']) / floor_instr:6.2f}x")
+    bare_first = statistics.median(timings["bare_first_show"])
     bare_show = statistics.median(timings["bare_show_to_frame"])
-    row("(b) bare window: show to frame", timings["bare_show_to_frame"])
-    sheet = statistics.median(timings["start_to_sheet_frame"])
-    row("(b) start button to sheet frame", timings["start_to_sheet_frame"], ("ms", 16.7), sheet / bare_show)
-    for name in ("button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear", "tick"):
-        row(f"(c) {name} to repaint", timings[name], ("ms", 4.0))
-    row("(d) bare window peak RSS", [bare_rss], unit="MiB")
-    row("(d) program peak RSS, sheet shown", [rss], ("ratio", 1.2), rss / bare_rss, unit="MiB")
+    row("(b) bare window: first show to frame", timings["bare_first_show"], cg.get("bare_first_show"))
+    row("(b) bare window: later show to frame", timings["bare_show_to_frame"], cg.get("bare_show_to_frame"))
+    row("(b) start to sheet frame, first show", timings["first_show"], cg.get("first_show"), ("ms", 8.3),
+        statistics.median(timings["first_show"]) / bare_first)
+    row("(b) start to sheet frame, later shows", timings["start_to_sheet_frame"], cg.get("start_to_sheet_frame"),
+        ("ms", 8.3), statistics.median(timings["start_to_sheet_frame"]) / bare_show)
+    for name in ("tick", "button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear"):
+        row(f"(c) {name} to repaint", timings[name], cg.get(name), ("ms", 2.0), worst=4.0)
+    floor_rss_med = statistics.median(floor_rss)
+    row("(d) floor peak RSS", floor_rss, unit="MiB")
+    row("(d) program peak RSS, sheet shown", rss, None, ("ratio", 1.15), statistics.median(rss) / floor_rss_med,
+        unit="MiB")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <functional>
 
 #include "Controls.h"
 
@@ -180,13 +184,39 @@ namespace Unit2 {
 std::span<const forms::Component> Description() { return {SheetRows.rows.data(), SheetRows.size}; }
 }  // namespace Unit2
 
-TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent)
+TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent,
+               Construction construction)
     : QWidget(parent), sheet_(unit1, unit2, *this) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("回答用紙"));
   setAttribute(Qt::WA_QuitOnClose, false);  // only the selection window ends the program
   forms::ApplyFont(this, 12);
+  if (construction == Construction::Built) BuildComponents();
+  resize(1070, 651);
+  move(210, 115);
+}
 
+namespace {
+
+// Holds back what building tells assistive technology: names and parents of widgets in
+// a hidden window that no screen reader has seen, and that it reads afresh once the
+// window is shown. Built before the event loop ran, the sheet told nothing either.
+class QuietBuild {
+ public:
+  QuietBuild() : previous_(QAccessible::installUpdateHandler([](QAccessibleEvent*) {})) {}
+  ~QuietBuild() { QAccessible::installUpdateHandler(previous_); }
+  QuietBuild(const QuietBuild&) = delete;
+  QuietBuild& operator=(const QuietBuild&) = delete;
+
+ private:
+  QAccessible::UpdateHandler previous_;
+};
+
+}  // namespace
+
+void TForm2::BuildComponents() {
+  if (ComponentsBuilt()) return;
+  const QuietBuild quiet;
   // The client area scrolls as a whole, header included.
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("ScrollArea"));
@@ -199,6 +229,8 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
+  // Adopted before it is filled, so that every row is measured in the window's font.
+  scroll_->setWidget(client_);
 
   // Adopted before it is filled, so that every row is measured in the window's font.
   scroll_->setWidget(client_);
@@ -219,9 +251,59 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+}
 
-  resize(1070, 651);
-  move(210, 115);
+namespace {
+
+// Runs an action once, in the event loop's next round after a window's first paint:
+// by then that paint's frame has been flushed.
+class AfterFirstFrame final : public QObject {
+ public:
+  AfterFirstFrame(QWidget* window, QObject* owner, std::function<void()> action)
+      : QObject(owner), window_(window), action_(std::move(action)) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      window_->removeEventFilter(this);
+      QTimer::singleShot(0, parent(), std::move(action_));
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
+  new AfterFirstFrame(window, this, [this] {
+    BuildComponents();
+    // A round of the event loop apart, so that input waiting meanwhile goes first.
+    QTimer::singleShot(0, this, &TForm2::PrepareFirstShow);
+  });
+}
+
+void TForm2::PrepareFirstShow() {
+  if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
+  prepared_ = true;
+  winId();
+  // Painted in bands into one small picture, so that no window-sized one is held.
+  const qreal dpr = devicePixelRatioF();
+  constexpr int Band = 128;
+  QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
+  band.setDevicePixelRatio(dpr);
+  for (int top = 0; top < height(); top += Band)
+    render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
+}
+
+void TForm2::setVisible(bool visible) {
+  if (visible) BuildComponents();  // shown before the idle build ran: build now
+  QWidget::setVisible(visible);
 }
 
 void TForm2::KeepLabelsApart() {

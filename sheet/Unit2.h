@@ -15,9 +15,29 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   Q_OBJECT
 
  public:
+  // Built: every component made by the constructor; Deferred: made by BuildComponents,
+  // which the first show runs at the latest.
+  enum class Construction { Built, Deferred };
+
   // unit1: the selection module's variables, read when the sheet opens;
   // unit2: this module's variables.
-  TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent = nullptr);
+  TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* parent = nullptr,
+         Construction construction = Construction::Built);
+
+  // Makes the components from the window's rows, once.
+  void BuildComponents();
+  bool ComponentsBuilt() const { return client_ != nullptr; }
+
+  // Builds the components in the idle time after `window` has painted its first frame,
+  // then prepares the first show.
+  void BuildAfterFirstFrameOf(QWidget* window);
+
+  // While hidden, makes what the first show would otherwise make on the user's press:
+  // the native window (unmapped), the widgets' polish, the style's pictures and the
+  // glyphs, by painting the window once off the screen. Nothing is shown or announced.
+  void PrepareFirstShow();
+
+  void setVisible(bool visible) override;
 
   // The window that closing the sheet brings back.
   void SetSelectionWindow(QWidget* form1) { Form1 = form1; }
@@ -61,6 +81,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;
   forms::Components components_;
+  bool prepared_ = false;
   QPointer<QWidget> Form1;
 };
 

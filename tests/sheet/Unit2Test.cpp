@@ -168,6 +168,21 @@ TEST_F(SheetWindow, EveryComponentAsTheLayoutTablesSay) {
   EXPECT_EQ(form->windowTitle(), "回答用紙");
 }
 
+TEST_F(SheetWindow, AutoSizedLabelsAreMeasuredInTheFontTheyShow) {
+  // Sized to the text in the font that draws it, both as built and once shown: a label
+  // measured in another font is cut off or leaves a gap.
+  auto check = [&](const char* when) {
+    for (const forms::Component& c : Unit2::Description()) {
+      if (c.kind != forms::Kind::Label || !c.autoSize) continue;
+      auto* label = Get<QLabel>(c.name.toString());
+      EXPECT_EQ(label->size(), label->sizeHint()) << when << ": " << c.name.toString().toStdString();
+    }
+  };
+  check("built");
+  Start(0);
+  check("shown");
+}
+
 TEST_F(SheetWindow, PlacesMeasuredInTheClientAreaAndTheFrame) {
   const QWidget* client = form->ClientArea();
   EXPECT_EQ(Get("GroupBox59")->mapTo(client, QPoint(0, 0)), QPoint(24, 120));   // question 1
