@@ -3,12 +3,15 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 
 #include "Controls.h"
+#include "Placement.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ using forms::Kind;
 using forms::Text;
 
 constexpr std::string_view Window = "Form2";
+
+// The window's place and its client's size where the screen has room for them.
+constexpr QPoint DesignedPlace(210, 115);
+constexpr QSize DesignedSize(1070, 651);
 
 // Tables are laid out by hand, one row a line.
 // clang-format off
@@ -214,8 +221,9 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
 
-  resize(1070, 651);
-  move(210, 115);
+  resize(DesignedSize);
+  move(DesignedPlace);
+  new placement::KeepPlace(this);
 }
 
 void TForm2::FormShow() { sheet_.Open(); }
@@ -227,8 +235,33 @@ void TForm2::Button4Click() { sheet_.Clear(); }
 
 void TForm2::showEvent(QShowEvent* event) {
   // Restoring a minimised window sends a spontaneous show: that is no opening.
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    if (!placed_) PlaceAtFirstShow();
+    FormShow();
+  }
   QWidget::showEvent(event);
+}
+
+void TForm2::PlaceAtFirstShow() {
+  placed_ = true;
+  // Until this window is framed, the selection window's frame stands for its own.
+  const QWindow* other = Form1 ? Form1->windowHandle() : nullptr;
+  FitToWorkArea(other ? other->frameMargins() : QMargins());
+  // Then by its own frame, until the window manager has put it inside the work area.
+  placement::WhenFrameKnown(this, [this] {
+    const QScreen* s = screen();
+    if (!s || s->availableGeometry().contains(windowHandle()->frameGeometry())) return true;
+    FitToWorkArea(windowHandle()->frameMargins());
+    return false;
+  });
+}
+
+void TForm2::FitToWorkArea(const QMargins& frame) {
+  const QScreen* s = screen();
+  if (!s) return;
+  const placement::Fit fit = placement::FitInside(s->availableGeometry(), frame, DesignedPlace, DesignedSize);
+  resize(fit.client);
+  placement::MoveFrame(this, fit.frameAt, frame);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,11 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The first showing's place and size: the designed ones, limited to the screen's
+  // work area; later showings keep what the window last had.
+  void PlaceAtFirstShow();
+  void FitToWorkArea(const QMargins& frame);
+
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;
   void SetCountPrefix(const std::string& text) override;
@@ -60,6 +65,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   QWidget* client_ = nullptr;
   forms::Components components_;
   QPointer<QWidget> Form1;
+  bool placed_ = false;
 };
 
 namespace Unit2 {
