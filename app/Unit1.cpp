@@ -90,8 +90,7 @@ void TForm1::showEvent(QShowEvent* event) {
 QSize TForm1::FrameSize() const {
   // The fixed client size with the frame's margins: while the window manager maps the
   // window, the native window's own geometry may for a moment be empty.
-  const QWindow* handle = windowHandle();
-  return handle ? size().grownBy(handle->frameMargins()) : frameGeometry().size();
+  return size().grownBy(placement::KnownFrame(this).value_or(QMargins()));
 }
 
 bool TForm1::CentreOnScreen() {

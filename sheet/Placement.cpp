@@ -24,9 +24,17 @@ Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize cl
   return {{x, y}, fitted};
 }
 
+std::optional<QMargins> KnownFrame(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (!handle) return std::nullopt;
+  const QMargins m = handle->frameMargins();
+  if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
+  return m;
+}
+
 void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
   QWindow* handle = window->windowHandle();
-  if (handle && !handle->frameMargins().isNull())
+  if (handle && KnownFrame(window))
     handle->setFramePosition(at);
   else if (handle)
     window->move(at +
@@ -39,17 +47,17 @@ namespace {
 
 class FrameWatch final : public QObject {
  public:
-  FrameWatch(QWindow* window, std::function<bool()> then) : QObject(window), then_(std::move(then)) {
-    window->installEventFilter(this);
+  FrameWatch(QWidget* widget, std::function<bool()> then)
+      : QObject(widget->windowHandle()), widget_(widget), then_(std::move(then)) {
+    widget->windowHandle()->installEventFilter(this);
   }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = static_cast<QWindow*>(watched);
+  bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Expose:
       case QEvent::Move:
       case QEvent::Resize:
-        if (!done_ && !window->frameMargins().isNull() && (then_() || ++tries_ == MaxTries)) {
+        if (!done_ && KnownFrame(widget_) && (then_() || ++tries_ == MaxTries)) {
           done_ = true;
           deleteLater();
         }
@@ -65,7 +73,10 @@ class FrameWatch final : public QObject {
   }
 
  private:
-  static constexpr int MaxTries = 5;
+  // Qt reports a frame place from the place asked for until the window manager
+  // confirms it: a few tries are needed, and more would only fight the manager.
+  static constexpr int MaxTries = 10;
+  QWidget* widget_;
   std::function<bool()> then_;
   int tries_ = 0;
   bool done_ = false;
@@ -74,7 +85,7 @@ class FrameWatch final : public QObject {
 }  // namespace
 
 void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
-  if (QWindow* handle = window->windowHandle()) new FrameWatch(handle, std::move(then));
+  if (window->windowHandle()) new FrameWatch(window, std::move(then));
 }
 
 KeepPlace::KeepPlace(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -82,7 +93,7 @@ KeepPlace::KeepPlace(QWidget* window) : QObject(window), window_(window) { windo
 bool KeepPlace::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->spontaneous()) return false;
   const QWindow* handle = window_->windowHandle();
-  if (event->type() == QEvent::Hide && handle && !handle->frameMargins().isNull()) {
+  if (event->type() == QEvent::Hide && handle && KnownFrame(window_)) {
     hiddenAt_ = handle->framePosition();
   } else if (event->type() == QEvent::Show && hiddenAt_) {
     WhenFrameKnown(window_, [this, at = *hiddenAt_] {

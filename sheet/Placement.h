@@ -31,6 +31,11 @@ struct Fit {
 // moves up and left just as far as it must.
 Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client);
 
+// The margins of the window manager's frame around `window`, once known. Qt reads
+// them from the frame window, which for a moment after mapping may still be 1 x 1
+// (giving negative margins): those are not known yet.
+std::optional<QMargins> KnownFrame(const QWidget* window);
+
 // Puts a top-level window's frame at `at`. Unlike QWidget::move on a shown window,
 // which places the client and makes Qt ask the window manager for static gravity,
 // this keeps north-west gravity: some window managers (metacity, mutter) otherwise
@@ -41,7 +46,7 @@ void MoveFrame(QWidget* window, QPoint at, const QMargins& expected = {});
 // Runs `then` as soon as the window manager's frame around `window` is known (its
 // frame margins are no longer empty), during the showing that has begun, and again
 // on each later move or resize of that showing until it returns true (a few times
-// at most); never where the window has no frame. Call after the native window exists.
+// at most); never where the window has no known frame. Call after the native window exists.
 void WhenFrameKnown(QWidget* window, std::function<bool()> then);
 
 // Brings a top-level window's frame back to where it was when the window was last

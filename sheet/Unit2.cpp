@@ -245,13 +245,12 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::PlaceAtFirstShow() {
   placed_ = true;
   // Until this window is framed, the selection window's frame stands for its own.
-  const QWindow* other = Form1 ? Form1->windowHandle() : nullptr;
-  FitToWorkArea(other ? other->frameMargins() : QMargins());
+  FitToWorkArea(Form1 ? placement::KnownFrame(Form1).value_or(QMargins()) : QMargins());
   // Then by its own frame, until the window manager has put it inside the work area.
   placement::WhenFrameKnown(this, [this] {
     const QScreen* s = screen();
     if (!s || s->availableGeometry().contains(windowHandle()->frameGeometry())) return true;
-    FitToWorkArea(windowHandle()->frameMargins());
+    FitToWorkArea(placement::KnownFrame(this).value_or(QMargins()));
     return false;
   });
 }

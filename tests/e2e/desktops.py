@@ -83,6 +83,16 @@ class Desktop(Session):
         self.wait(what, still)
         return last[0]
 
+    def window(self, title, what):
+        """Waits until the program shows the window of that title, and returns it."""
+        found = [None]
+
+        def shown():
+            found[0] = self.shown(title)
+            return found[0]
+        self.wait(what, shown)
+        return found[0]
+
     def close_by_manager(self, wid):
         if self.manager == "none":
             self.close_window(wid)  # what a close box sends
@@ -174,19 +184,18 @@ def check_reachable(s, sheet):
 
 def run(s):
     s.launch()
-    s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
-    form1 = s.shown(SELECTION_TITLE)
+    form1 = s.window(SELECTION_TITLE, "the selection window")
     place = s.settled(form1, "the selection window stands still")
     check_centred(s, place)
     check_identity(s, form1, "selection window")
 
     for r in range(1, ROUNDS + 1):
         s.click(form1, START_BUTTON)
-        s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
+        sheet = s.window(SHEET_TITLE, "the sheet")
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
-        sheet = s.shown(SHEET_TITLE)
         frame = s.settled(sheet, "the sheet stands still")
-        check_inside_work_area(s, frame)
+        if r <= 2:  # before the user moves it
+            check_inside_work_area(s, frame)
         s.wait("the sheet is drawn", lambda: s.pixels(sheet, (0, 300, 300, 100)).count(GRAY) > 1000)
         if r == 1:
             check_identity(s, sheet, "sheet")
@@ -202,8 +211,7 @@ def run(s):
             frame = s.settled(sheet, "the moved sheet stands still")
         kept = frame
         s.close_by_manager(sheet)
-        s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
-        form1 = s.shown(SELECTION_TITLE)
+        form1 = s.window(SELECTION_TITLE, "the selection window returns")
         now = s.settled(form1, "the selection window stands still again")
         expect(now == place, f"round {r}: the selection window is back where it was {place} (now {now})")
 
