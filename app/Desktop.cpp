@@ -2,6 +2,7 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 
 namespace desktop {
@@ -26,11 +27,38 @@ QAccessibleInterface* NameApplication(const QString&, QObject* object) {
 
 QIcon ApplicationIcon() {
   QIcon icon;
-  // Each size as drawn for it; Qt reads a file only when that size is needed.
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+  // Each size as drawn for it, up to 128: the desktop entry's icon serves larger
+  // views, and the 256 picture would cost the start more than all the others.
+  for (int size : {16, 22, 24, 32, 48, 64, 128})
     icon.addFile(QStringLiteral(":/icons/jp.kakomon.Saiten-%1.png").arg(size), QSize(size, size));
   return icon;
 }
+
+// Gives every window the icon once the first window has been exposed: decoding the
+// pictures and handing them to the window system is then not in the way of the
+// first frame. Windows shown later are created with it.
+class IconAfterFirstFrame final : public QObject {
+ public:
+  IconAfterFirstFrame() : QObject(qApp) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && watched->isWindowType() && !posted_) {
+      posted_ = true;
+      qApp->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            QGuiApplication::setWindowIcon(ApplicationIcon());
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool posted_ = false;
+};
 
 }  // namespace
 
@@ -39,7 +67,7 @@ void Identify(const char* title) {
   // The X11 window class is the application name: plain ASCII, the desktop entry's name.
   QGuiApplication::setApplicationName(QLatin1String(ApplicationId));
   QGuiApplication::setDesktopFileName(QLatin1String(ApplicationId));
-  QGuiApplication::setWindowIcon(ApplicationIcon());
+  new IconAfterFirstFrame;
   QAccessible::installFactory(NameApplication);
 }
 

@@ -7,9 +7,9 @@ namespace desktop {
 // class and the Wayland application id.
 inline constexpr const char* ApplicationId = "jp.kakomon.Saiten";
 
-// Gives the application its id, its icon for every window and, for assistive
-// technologies, its title as its name. Run once the application object exists and
-// before any window is created.
+// Gives the application its id, its icon for every window (from the first frame
+// on) and, for assistive technologies, its title as its name. Run once the
+// application object exists and before any window is created.
 void Identify(const char* title);
 
 }  // namespace desktop

@@ -127,8 +127,11 @@ def check_identity(s, wid, what):
     wanted = entry["Desktop Entry"].get("StartupWMClass", os.path.basename(DESKTOP_ENTRY)[:-len(".desktop")])
     expect(len(parts) >= 2 and all(p.isascii() for p in parts) and parts[1].decode() == wanted,
            f"the {what}'s WM_CLASS {parts[:2]} is plain ASCII and names the desktop entry ({wanted})")
-    icon = s.property(wid, "_NET_WM_ICON") or []
-    expect(len(icon) > 2 and icon[0] * icon[1] + 2 <= len(icon), f"the {what} carries an icon in _NET_WM_ICON")
+    def icon():
+        data = s.property(wid, "_NET_WM_ICON") or []
+        return len(data) > 2 and data[0] * data[1] + 2 <= len(data)
+    s.wait(f"the {what}'s icon", icon)
+    print(f"ok: the {what} carries an icon in _NET_WM_ICON")
 
 
 def check_centred(s, frame):
