@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "Desktop.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -21,8 +22,6 @@ struct Program {
   }
 };
 
-// The name the desktop lists the program under; no window caption shows it.
-inline void SetApplicationTitle() {
-  QGuiApplication::setApplicationName(QString::fromUtf8(Unit1::ApplicationTitle));
-  QGuiApplication::setDesktopFileName(QStringLiteral("jp.kakomon.Saiten"));
-}
+// The name the desktop lists the program under (its desktop entry's Name, and the
+// application's name for assistive technologies); no window caption shows it.
+inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <array>
 
 #include "Controls.h"
+#include "Placement.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ TForm1::TForm1(exam::YearChoice& unit1, QWidget* parent) : QWidget(parent), unit
   if (first) first->setFocus();
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  new placement::KeepPlace(this);
   FormCreate();
 }
 
@@ -77,14 +80,27 @@ void TForm1::showEvent(QShowEvent* event) {
   // Centred on the screen at the first show only; later shows keep the place.
   if (!centred_ && !event->spontaneous()) {
     centred_ = true;
-    if (const QScreen* s = screen()) {
-      const QRect frame = frameGeometry();
-      const QRect area = s->geometry();
-      move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
-           area.y() + std::max(0, (area.height() - frame.height()) / 2));
-    }
+    CentreOnScreen();
+    // The frame is known only once the window manager has framed the window: centre again by it.
+    placement::WhenFrameKnown(this, [this] { return CentreOnScreen(); });
   }
   QWidget::showEvent(event);
+}
+
+QSize TForm1::FrameSize() const {
+  // The fixed client size with the frame's margins: while the window manager maps the
+  // window, the native window's own geometry may for a moment be empty.
+  return size().grownBy(placement::KnownFrame(this).value_or(QMargins()));
+}
+
+bool TForm1::CentreOnScreen() {
+  const QScreen* s = screen();
+  if (!s) return true;
+  const QPoint at = placement::Centred(s->geometry(), FrameSize());
+  const QWindow* handle = windowHandle();
+  if (handle && handle->framePosition() == at) return true;
+  placement::MoveFrame(this, at);
+  return false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,11 @@ class TForm1 final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Puts the window's frame, as far as it is known, in the middle of its screen;
+  // true if it already was there.
+  bool CentreOnScreen();
+  QSize FrameSize() const;  // as far as the window manager has reported the frame
+
   exam::YearChoice& unit1_;
   QPointer<QWidget> Form2;
   bool centred_ = false;

@@ -136,12 +136,20 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   p.setFont(face);
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
 
-  if (opt.state & QStyle::State_HasFocus) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(opt);
-    focus.rect = style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this);
-    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
-  }
+  if (opt.state & QStyle::State_HasFocus)
+    DrawFocusMark(p, style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+}
+
+void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {
+  // Drawn from the first moment the box has the focus, not only after a key press as
+  // the style does, and dark enough to stand out on the question boxes' gray, where
+  // the style's faint frame is lost.
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(palette().color(QPalette::Active, QPalette::WindowText), 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(around.adjusted(0, 0, -1, -1));
+  p.restore();
 }
 
 void TGroupBox::changeEvent(QEvent* event) {

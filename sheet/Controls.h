@@ -11,6 +11,8 @@
 
 #include "AnswerSheet.h"
 
+class QPainter;
+
 namespace forms {
 
 // A choice box: a check box whose caption colour and weight the sheet sets. Both
@@ -38,6 +40,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void changeEvent(QEvent* event) override;
 
  private:
+  void DrawFocusMark(QPainter& p, const QRect& around) const;
+
   std::optional<QColor> fontColor_;
   bool bold_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed

@@ -5,14 +5,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 #include <functional>
 
 #include "Controls.h"
+#include "Placement.h"
 
 namespace {
 
@@ -23,6 +26,10 @@ using forms::Kind;
 using forms::Text;
 
 constexpr std::string_view Window = "Form2";
+
+// The window's place and its client's size where the screen has room for them.
+constexpr QPoint DesignedPlace(210, 115);
+constexpr QSize DesignedSize(1070, 651);
 
 // Tables are laid out by hand, one row a line.
 // clang-format off
@@ -192,8 +199,9 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   setAttribute(Qt::WA_QuitOnClose, false);  // only the selection window ends the program
   forms::ApplyFont(this, 12);
   if (construction == Construction::Built) BuildComponents();
-  resize(1070, 651);
-  move(210, 115);
+  resize(DesignedSize);
+  move(DesignedPlace);
+  new placement::KeepPlace(this);
 }
 
 namespace {
@@ -229,9 +237,6 @@ void TForm2::BuildComponents() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
-  // Adopted before it is filled, so that every row is measured in the window's font.
-  scroll_->setWidget(client_);
-
   // Adopted before it is filled, so that every row is measured in the window's font.
   scroll_->setWidget(client_);
   QWidget* first = nullptr;
@@ -322,8 +327,32 @@ void TForm2::Button4Click() { sheet_.Clear(); }
 
 void TForm2::showEvent(QShowEvent* event) {
   // Restoring a minimised window sends a spontaneous show: that is no opening.
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    if (!placed_) PlaceAtFirstShow();
+    FormShow();
+  }
   QWidget::showEvent(event);
+}
+
+void TForm2::PlaceAtFirstShow() {
+  placed_ = true;
+  // Until this window is framed, the selection window's frame stands for its own.
+  FitToWorkArea(Form1 ? placement::KnownFrame(Form1).value_or(QMargins()) : QMargins());
+  // Then by its own frame, until the window manager has put it inside the work area.
+  placement::WhenFrameKnown(this, [this] {
+    const QScreen* s = screen();
+    if (!s || s->availableGeometry().contains(windowHandle()->frameGeometry())) return true;
+    FitToWorkArea(placement::KnownFrame(this).value_or(QMargins()));
+    return false;
+  });
+}
+
+void TForm2::FitToWorkArea(const QMargins& frame) {
+  const QScreen* s = screen();
+  if (!s) return;
+  const placement::Fit fit = placement::FitInside(s->availableGeometry(), frame, DesignedPlace, DesignedSize);
+  resize(fit.client);
+  placement::MoveFrame(this, fit.frameAt, frame);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

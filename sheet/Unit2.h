@@ -69,6 +69,11 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
  private:
   // A stand-in font wider than the design font keeps the places: see forms::KeepApart.
   void KeepLabelsApart();
+  // The first showing's place and size: the designed ones, limited to the screen's
+  // work area; later showings keep what the window last had.
+  void PlaceAtFirstShow();
+  void FitToWorkArea(const QMargins& frame);
+
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;
   void SetCountPrefix(const std::string& text) override;
@@ -83,6 +88,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   forms::Components components_;
   bool prepared_ = false;
   QPointer<QWidget> Form1;
+  bool placed_ = false;
 };
 
 namespace Unit2 {

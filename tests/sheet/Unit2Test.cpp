@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -241,16 +244,28 @@ TEST_F(SheetWindow, LooksAsDesigned) {
 
 TEST_F(SheetWindow, ShownAtItsPlaceWithScrollBarsAndTheHeaderScrolls) {
   Start(0);
-  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(210, 115));
-  EXPECT_EQ(form->size(), QSize(1070, 651));
+  // The test screen is 800 pixels wide: the window keeps its top, 115, and its
+  // height, but moves left and narrows just enough to lie on the screen.
+  const QRect available = form->screen()->availableGeometry();
+  ASSERT_EQ(available.width(), 800) << "the offscreen platform's screen";
+  EXPECT_TRUE(available.contains(form->frameGeometry())) << "the whole window on the screen";
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 115));
+  EXPECT_EQ(form->frameGeometry().width(), 800);
+  EXPECT_EQ(form->height(), 651);
   QScrollArea* area = form->ScrollArea();
+  EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << "the content is wider than the window";
   EXPECT_TRUE(area->verticalScrollBar()->isVisible());
   EXPECT_TRUE(area->verticalScrollBar()->hasTracking());
   area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
   EXPECT_LT(Get("Button1")->mapTo(form.get(), QPoint(0, 0)).y(), 0) << "the buttons leave the view";
   form->resize(400, 300);
+  form->move(30, 40);
   QApplication::processEvents();
   EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+  form->close();
+  Start(1);
+  EXPECT_EQ(form->size(), QSize(400, 300)) << "shown again, the user's size stays";
+  EXPECT_EQ(form->pos(), QPoint(30, 40)) << "and so does the user's place";
 }
 
 TEST_F(SheetWindow, TabCycleAndFirstFocus) {
@@ -274,6 +289,33 @@ TEST_F(SheetWindow, TabCycleAndFirstFocus) {
     seen.push_back(QApplication::focusWidget()->objectName());
   }
   EXPECT_EQ(seen, expected);
+}
+
+// WCAG's contrast ratio of two colours.
+double Contrast(QColor a, QColor b) {
+  auto luminance = [](QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(SheetWindow, FirstFocusMarkShowsAtOnceAndStandsOutOnTheGray) {
+  Start(0);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), Box(17));
+  // No key pressed yet. Question 6's first box has the same caption on the same gray.
+  const QImage focused = Box(17)->parentWidget()->grab(Box(17)->geometry()).toImage();
+  const QImage unfocused = Box(21)->parentWidget()->grab(Box(21)->geometry()).toImage();
+  ASSERT_EQ(focused.size(), unfocused.size());
+  int marked = 0;
+  for (int y = 0; y < focused.height(); ++y)
+    for (int x = 0; x < focused.width(); ++x)
+      if (focused.pixelColor(x, y) != unfocused.pixelColor(x, y) &&
+          Contrast(focused.pixelColor(x, y), QColor(128, 128, 128)) >= 3.0)
+        ++marked;
+  EXPECT_GE(marked, 12) << "pixels of the focus mark that stand out at least 3:1 on the gray";
 }
 
 TEST_F(SheetWindow, SpaceOnTheFirstFocusTicksIt) {

@@ -1,0 +1,74 @@
+#include "Desktop.h"
+
+#include <QAccessibleObject>
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+
+namespace desktop {
+namespace {
+
+QString& Title() {
+  static QString title;
+  return title;
+}
+
+// The application as assistive technologies list it: under its title, not its id.
+class TitledApplication final : public QAccessibleApplication {
+ public:
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? Title() : QAccessibleApplication::text(t);
+  }
+};
+
+QAccessibleInterface* NameApplication(const QString&, QObject* object) {
+  return object == qApp ? new TitledApplication : nullptr;
+}
+
+QIcon ApplicationIcon() {
+  QIcon icon;
+  // Each size as drawn for it, up to 128: the desktop entry's icon serves larger
+  // views, and the 256 picture would cost the start more than all the others.
+  for (int size : {16, 22, 24, 32, 48, 64, 128})
+    icon.addFile(QStringLiteral(":/icons/jp.kakomon.Saiten-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+// Gives every window the icon once the first window has been exposed: decoding the
+// pictures and handing them to the window system is then not in the way of the
+// first frame. Windows shown later are created with it.
+class IconAfterFirstFrame final : public QObject {
+ public:
+  IconAfterFirstFrame() : QObject(qApp) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && watched->isWindowType() && !posted_) {
+      posted_ = true;
+      qApp->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            QGuiApplication::setWindowIcon(ApplicationIcon());
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool posted_ = false;
+};
+
+}  // namespace
+
+void Identify(const char* title) {
+  Title() = QString::fromUtf8(title);
+  // The X11 window class is the application name: plain ASCII, the desktop entry's name.
+  QGuiApplication::setApplicationName(QLatin1String(ApplicationId));
+  QGuiApplication::setDesktopFileName(QLatin1String(ApplicationId));
+  new IconAfterFirstFrame;
+  QAccessible::installFactory(NameApplication);
+}
+
+}  // namespace desktop

@@ -1,0 +1,108 @@
+#include "Placement.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace placement {
+
+QPoint Centred(const QRect& screen, QSize frame) {
+  return {screen.x() + std::max(0, (screen.width() - frame.width()) / 2),
+          screen.y() + std::max(0, (screen.height() - frame.height()) / 2)};
+}
+
+Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client) {
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const QSize fitted(std::max(1, std::min(client.width(), area.width() - frameWidth)),
+                     std::max(1, std::min(client.height(), area.height() - frameHeight)));
+  // Up and left just enough for the far edges, never past the area's near edges.
+  const int x = std::max(area.left(), std::min(frameAt.x(), area.right() + 1 - fitted.width() - frameWidth));
+  const int y =
+      std::max(area.top(), std::min(frameAt.y(), area.bottom() + 1 - fitted.height() - frameHeight));
+  return {{x, y}, fitted};
+}
+
+std::optional<QMargins> KnownFrame(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (!handle) return std::nullopt;
+  const QMargins m = handle->frameMargins();
+  if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
+  return m;
+}
+
+void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
+  QWindow* handle = window->windowHandle();
+  if (handle && KnownFrame(window))
+    handle->setFramePosition(at);
+  else if (handle)
+    window->move(at +
+                 QPoint(expected.left(), expected.top()));  // the client's place, the frame still unknown
+  else
+    window->move(at);  // before the native window exists a top-level's position is its frame's
+}
+
+namespace {
+
+class FrameWatch final : public QObject {
+ public:
+  FrameWatch(QWidget* widget, std::function<bool()> then)
+      : QObject(widget->windowHandle()), widget_(widget), then_(std::move(then)) {
+    widget->windowHandle()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Expose:
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (!done_ && KnownFrame(widget_) && (then_() || ++tries_ == MaxTries)) {
+          done_ = true;
+          deleteLater();
+        }
+        break;
+      case QEvent::Hide:
+        done_ = true;
+        deleteLater();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // Qt reports a frame place from the place asked for until the window manager
+  // confirms it: a few tries are needed, and more would only fight the manager.
+  static constexpr int MaxTries = 10;
+  QWidget* widget_;
+  std::function<bool()> then_;
+  int tries_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
+  if (window->windowHandle()) new FrameWatch(window, std::move(then));
+}
+
+KeepPlace::KeepPlace(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+bool KeepPlace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_ || event->spontaneous()) return false;
+  const QWindow* handle = window_->windowHandle();
+  if (event->type() == QEvent::Hide && handle && KnownFrame(window_)) {
+    hiddenAt_ = handle->framePosition();
+  } else if (event->type() == QEvent::Show && hiddenAt_) {
+    WhenFrameKnown(window_, [this, at = *hiddenAt_] {
+      if (window_->windowHandle()->framePosition() == at) return true;
+      MoveFrame(window_, at);
+      return false;
+    });
+  }
+  return false;
+}
+
+}  // namespace placement

@@ -1,0 +1,65 @@
+// Where the top-level windows stand on a desktop whose window manager frames them.
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace placement {
+
+// The top-left corner of a frame of `frame` size centred on `screen`, each
+// coordinate with the fraction dropped and never left of or above the screen.
+QPoint Centred(const QRect& screen, QSize frame);
+
+// A window's first place and size: its frame starts at `frameAt`, its client has
+// `client` size.
+struct Fit {
+  QPoint frameAt;
+  QSize client;
+  friend bool operator==(const Fit&, const Fit&) = default;
+};
+
+// The first place and size of a window asked for at `frameAt` with a client of
+// `client` size, so that its whole frame (the client plus `frame`) lies inside the
+// work area `area`: the client shrinks to the area less the frame, and the window
+// moves up and left just as far as it must.
+Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client);
+
+// The margins of the window manager's frame around `window`, once known. Qt reads
+// them from the frame window, which for a moment after mapping may still be 1 x 1
+// (giving negative margins): those are not known yet.
+std::optional<QMargins> KnownFrame(const QWidget* window);
+
+// Puts a top-level window's frame at `at`. Unlike QWidget::move on a shown window,
+// which places the client and makes Qt ask the window manager for static gravity,
+// this keeps north-west gravity: some window managers (metacity, mutter) otherwise
+// put the window back one title bar higher each time it is shown again.
+// Until the window manager has reported the frame, `expected` stands for it.
+void MoveFrame(QWidget* window, QPoint at, const QMargins& expected = {});
+
+// Runs `then` as soon as the window manager's frame around `window` is known (its
+// frame margins are no longer empty), during the showing that has begun, and again
+// on each later move or resize of that showing until it returns true (a few times
+// at most); never where the window has no known frame. Call after the native window exists.
+void WhenFrameKnown(QWidget* window, std::function<bool()> then);
+
+// Brings a top-level window's frame back to where it was when the window was last
+// hidden, each time it is shown again: some window managers (xfwm4) let Qt put
+// the client where the frame was, one frame's width off. Install on the window.
+class KeepPlace final : public QObject {
+ public:
+  explicit KeepPlace(QWidget* window);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  std::optional<QPoint> hiddenAt_;
+};
+
+}  // namespace placement

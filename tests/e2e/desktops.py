@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""The real program under a real window manager (or none) on a given screen: where
+the windows stand, whether they come back where they were, whether the sheet fits
+the work area and scrolls to every part, the first focus mark, and how the desktop
+knows the program (window class and icon).
+
+Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN
+  WINDOW_MANAGER: none, metacity, mutter, openbox, xfwm4 or kwin
+  SCREEN: WIDTHxHEIGHT"""
+
+import configparser
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
+                 box_rect, expect)
+from Xlib import X, Xatom  # noqa: E402
+
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "data",
+                             "jp.kakomon.Saiten.desktop")
+WINDOW_MANAGERS = {
+    "none": None,
+    "metacity": ["metacity", "--replace"],
+    "mutter": ["mutter", "--replace", "--x11"],
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--replace"],
+    "kwin": ["kwin_x11", "--replace"],
+}
+GRAY = (128, 128, 128)
+CONTENT = (945, 905)
+ROUNDS = 3
+
+
+class Desktop(Session):
+    """A session with a window manager, if any, running before the program starts."""
+
+    def __init__(self, program, manager, screen):
+        super().__init__(program, screen)
+        self.width, self.height = (int(v) for v in screen.split("x"))
+        self.manager = manager
+        if WINDOW_MANAGERS[manager]:
+            wm = subprocess.Popen(WINDOW_MANAGERS[manager], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.procs.append(wm)
+            self.app = wm  # so that wait() notices a window manager that dies
+            self.wait("the window manager", lambda: self.property(self.root.id, "_NET_SUPPORTING_WM_CHECK"))
+
+    def property(self, wid, name):
+        w = self.d.create_resource_object("window", wid)
+        p = w.get_full_property(self.d.intern_atom(name), X.AnyPropertyType)
+        return None if p is None else list(p.value)
+
+    def extents(self, wid):
+        """The frame's left, right, top and bottom widths."""
+        return self.property(wid, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0] if self.manager != "none" else [0, 0, 0, 0]
+
+    def frame(self, wid):
+        """The frame's outer rectangle: x, y, width, height."""
+        left, right, top, bottom = self.extents(wid)
+        x, y = self.origin(wid)
+        g = self.d.create_resource_object("window", wid).get_geometry()
+        return x - left, y - top, g.width + left + right, g.height + top + bottom
+
+    def work_area(self):
+        area = self.property(self.root.id, "_NET_WORKAREA")
+        return tuple(area[:4]) if area else (0, 0, self.width, self.height)
+
+    def settled(self, wid, what):
+        """Waits until the window manager has framed the window and it stays put."""
+        last = [None]
+
+        def still():
+            framed = self.manager == "none" or self.property(wid, "_NET_FRAME_EXTENTS") is not None
+            now = self.frame(wid)
+            same = framed and now == last[0]
+            last[0] = now
+            if not same:
+                time.sleep(0.15)
+            return same
+        self.wait(what, still)
+        return last[0]
+
+    def window(self, title, what):
+        """Waits until the program shows the window of that title, and returns it."""
+        found = [None]
+
+        def shown():
+            found[0] = self.shown(title)
+            return found[0]
+        self.wait(what, shown)
+        return found[0]
+
+    def close_by_manager(self, wid):
+        if self.manager == "none":
+            self.close_window(wid)  # what a close box sends
+        else:
+            subprocess.run(["wmctrl", "-i", "-c", str(wid)], env=self.env, timeout=STEP_TIMEOUT, check=True)
+
+    def wheel(self, wid, button, times):
+        x, y = self.origin(wid)
+        subprocess.run(["xdotool", "mousemove", str(x + 300), str(y + 300), "click", "--delay", "0", "--repeat",
+                        str(times), str(button)], env=self.env, timeout=STEP_TIMEOUT, check=True)
+
+
+def luminance(rgb):
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def check_identity(s, wid, what):
+    cls = s.d.create_resource_object("window", wid).get_full_property(Xatom.WM_CLASS, X.AnyPropertyType)
+    parts = bytes(cls.value).split(b"\0") if cls else []
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(DESKTOP_ENTRY, encoding="utf-8")
+    wanted = entry["Desktop Entry"].get("StartupWMClass", os.path.basename(DESKTOP_ENTRY)[:-len(".desktop")])
+    expect(len(parts) >= 2 and all(p.isascii() for p in parts) and parts[1].decode() == wanted,
+           f"the {what}'s WM_CLASS {parts[:2]} is plain ASCII and names the desktop entry ({wanted})")
+    def icon():
+        data = s.property(wid, "_NET_WM_ICON") or []
+        return len(data) > 2 and data[0] * data[1] + 2 <= len(data)
+    s.wait(f"the {what}'s icon", icon)
+    print(f"ok: the {what} carries an icon in _NET_WM_ICON")
+
+
+def check_centred(s, frame):
+    x, y, w, h = frame
+    want = ((s.width - w) // 2, (s.height - h) // 2)
+    expect(abs(x - want[0]) <= 2 and abs(y - want[1]) <= 2,
+           f"the selection window's frame {frame} is centred on the screen (its top-left within 2 px of {want})")
+
+
+def check_inside_work_area(s, frame):
+    ax, ay, aw, ah = s.work_area()
+    x, y, w, h = frame
+    expect(x >= ax and y >= ay and x + w <= ax + aw and y + h <= ay + ah,
+           f"the sheet's frame {frame} lies inside the work area {(ax, ay, aw, ah)}")
+
+
+def check_focus_mark(s, sheet):
+    """Nothing pressed yet: CheckBox17 (question 5, choice 1) shows its focus mark, and
+    CheckBox21 (question 6, choice 1, the same caption on the same gray) shows none."""
+    def around(q):
+        x, y, w, h = box_rect(q, 1)
+        return x + 14, y - 1, w - 12, h + 2
+    focused, other = s.pixels(sheet, around(5)), s.pixels(sheet, around(6))
+    mark = [p for p, o in zip(focused, other) if p != o]
+    best = max((contrast(p, GRAY) for p in mark), default=1.0)
+    print(f"focus mark: {len(mark)} pixels differ from an unfocused box; best contrast on the gray {best:.2f}:1")
+    expect(len(mark) >= 12 and best >= 3.0, "the focus mark on CheckBox17 shows at once, at least 3:1 on the gray")
+    # The focus is there: Space ticks it.
+    ix, iy, _, ih = box_rect(5, 1)
+    unticked = s.pixels(sheet, (ix + 1, iy + 1, 14, ih - 2))
+    subprocess.run(["xdotool", "key", "--delay", "0", "space"], env=s.env, timeout=STEP_TIMEOUT, check=True)
+    s.wait("Space ticks CheckBox17", lambda: s.pixels(sheet, (ix + 1, iy + 1, 14, ih - 2)) != unticked)
+    print("ok: Space ticks CheckBox17")
+
+
+def check_reachable(s, sheet):
+    """Scrolled to the end, the lowest and the rightmost question boxes show on the screen."""
+    g = s.d.create_resource_object("window", sheet).get_geometry()
+    x, y = s.origin(sheet)
+    s.wheel(sheet, 5, 40)  # down
+    if g.width < CONTENT[0]:
+        s.wheel(sheet, 7, 40)  # right
+    time.sleep(0.3)
+    # The visible client's last rows and columns, as far as they are on the screen.
+    vw, vh = min(g.width, s.width - x), min(g.height, s.height - y)
+    band = 48
+    low = s.pixels(sheet, (0, max(0, vh - band), vw, min(band, vh)))
+    right = s.pixels(sheet, (max(0, min(vw, CONTENT[0]) - band), 0, min(band, vw), vh))
+    expect(low.count(GRAY) > 200, "scrolled down, the lowest question boxes show on the screen")
+    if g.width < CONTENT[0]:
+        expect(right.count(GRAY) > 200, "scrolled right, the rightmost question boxes show on the screen")
+
+
+def run(s):
+    s.launch()
+    form1 = s.window(SELECTION_TITLE, "the selection window")
+    place = s.settled(form1, "the selection window stands still")
+    check_centred(s, place)
+    check_identity(s, form1, "selection window")
+
+    for r in range(1, ROUNDS + 1):
+        s.click(form1, START_BUTTON)
+        sheet = s.window(SHEET_TITLE, "the sheet")
+        s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
+        frame = s.settled(sheet, "the sheet stands still")
+        if r <= 2:  # before the user moves it
+            check_inside_work_area(s, frame)
+        s.wait("the sheet is drawn", lambda: s.pixels(sheet, (0, 300, 300, 100)).count(GRAY) > 1000)
+        if r == 1:
+            check_identity(s, sheet, "sheet")
+            check_focus_mark(s, sheet)
+            check_reachable(s, sheet)
+        else:
+            expect(frame == kept, f"round {r}: the sheet comes back where it was left {kept} (now {frame})")
+        if r == 2 and s.manager != "none":
+            # The user moves the sheet; the next showing keeps the place.
+            subprocess.run(["xdotool", "windowmove", str(sheet), str(max(0, frame[0] - 20)),
+                            str(max(0, frame[1] - 10))], env=s.env, timeout=STEP_TIMEOUT, check=True)
+            s.wait("the sheet moves", lambda: s.frame(sheet) != frame)
+            frame = s.settled(sheet, "the moved sheet stands still")
+        kept = frame
+        s.close_by_manager(sheet)
+        form1 = s.window(SELECTION_TITLE, "the selection window returns")
+        now = s.settled(form1, "the selection window stands still again")
+        expect(now == place, f"round {r}: the selection window is back where it was {place} (now {now})")
+
+    s.close_by_manager(form1)
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    expect(s.app.returncode == 0, f"the program ends with exit code 0 (got {s.app.returncode})")
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[2] not in WINDOW_MANAGERS:
+        print(__doc__)
+        return 2
+    program, manager, screen = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    s = Desktop(program, manager, screen)
+    try:
+        run(s)
+        print(f"PASS {manager} {screen}")
+        return 0
+    except (Failure, subprocess.SubprocessError) as e:
+        print(f"FAIL {manager} {screen}: {e}")
+        return 1
+    finally:
+        s.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
