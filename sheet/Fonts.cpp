@@ -108,28 +108,49 @@ void KeepApart(QLabel* left, QLabel* right) {
       (left->x() + left->contentsRect().left() + lm.tightBoundingRect(left->text()).right());
   if (outlineGap > 4) return;
   // The same two texts in the same fonts at the same distance part the same way.
-  static QHash<QString, int> known;
+  static QHash<QString, std::optional<QFont>> known;  // the narrowed font, if any
   const QString key = left->font().key() + QLatin1Char('|') + right->font().key() + QLatin1Char('|') +
                       left->text() + QLatin1Char('|') + right->text() + QLatin1Char('|') +
                       QString::number(right->x() - left->x());
-  QFont font = left->font();
   if (const auto it = known.constFind(key); it != known.cend()) {
-    if (*it == 100) return;
-    font.setStretch(*it);
-    left->setFont(font);
-    left->adjustSize();
-    return;
-  }
-  int stretch = 100;
-  for (; stretch > 50; --stretch) {
-    if (stretch < 100) {
-      font.setStretch(stretch);
-      left->setFont(font);
+    if (*it) {
+      left->setFont(**it);
       left->adjustSize();
     }
-    if (right->x() + InkColumns(right).first - (left->x() + InkColumns(left).second) >= 2) break;
+    return;
   }
-  known.insert(key, stretch);
+  const int rightInk = right->x() + InkColumns(right).first;
+  auto gapWith = [&](const QFont& font) {  // the left text in `font`, and the columns to the right one
+    left->setFont(font);
+    left->adjustSize();
+    return rightInk - (left->x() + InkColumns(left).second);
+  };
+  QFont font = left->font();
+  if (gapWith(font) >= 2) {
+    known.insert(key, std::nullopt);
+    return;
+  }
+  int stretch = 99;
+  while (stretch > 50) {
+    font.setStretch(stretch);
+    if (gapWith(font) >= 2) break;
+    --stretch;
+  }
+  // Hinted glyphs narrow by whole pixels, so one step of the stretch may part the
+  // texts by more than needed: one step less with closer letters makes up the rest.
+  if (gapWith(font) > 2) {
+    QFont closer = font;
+    closer.setStretch(stretch + 1);
+    for (int tenths = 1; tenths < 10; ++tenths) {
+      closer.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
+      const int gap = gapWith(closer);
+      if (gap < 2) continue;
+      if (gap < gapWith(font)) font = closer;
+      break;
+    }
+    gapWith(font);
+  }
+  known.insert(key, font);
 }
 
 }  // namespace forms

@@ -136,6 +136,12 @@ void ExpectApart(Sheet& s, const QString& family, const char* state) {
     if (p.stand == Stand::Beside) {
       EXPECT_GE(ib.left() - ia.right(), 2) << what << ": ink columns " << ia.left() << "-" << ia.right()
                                            << " and " << ib.left() << "-" << ib.right();
+      // A narrowed text is narrowed just enough: one or two blank columns, not more.
+      const QFont f = a->font();
+      if ((f.stretch() != QFont::AnyStretch && f.stretch() != QFont::Unstretched) || f.letterSpacing() != 0) {
+        EXPECT_LE(ib.left() - ia.right(), 3) << what << ": narrowed to ink columns " << ia.left() << "-"
+                                             << ia.right() << " before " << ib.left();
+      }
     } else if (ia.left() <= ib.right() && ib.left() <= ia.right()) {
       EXPECT_GE(ib.top() - ia.bottom(), 2) << what << ": ink rows " << ia.top() << "-" << ia.bottom()
                                            << " and " << ib.top() << "-" << ib.bottom();
