@@ -1,11 +1,20 @@
 #include <QApplication>
 
 #include "Program.h"
+#include "Startup.h"
+#include "WindowWatch.h"
 
 int main(int argc, char* argv[]) {
+  startup::CheckAddressSpace();
+  startup::KeepOffAutolaunchedBus();
+  startup::GuardDisplayOpening();
   QApplication app(argc, argv);
+  startup::DisplayOpened();
+  if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
+  startup::StartPaintingThreads();
   SetApplicationTitle();
   Program program;
+  const WindowWatch watch{&program.Form1, &program.Form2};
   program.Form1.show();
   return app.exec();
 }

@@ -2,7 +2,7 @@
 # skipping those already present.
 
 # Packages needed to build the program and its tests.
-BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev fonts-ipafont-gothic)
+BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libxcb1-dev fonts-ipafont-gothic)
 
 ensure_packages() {
   local missing=() p
