@@ -20,17 +20,16 @@ from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failu
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this file's roads
 
 
-def one_line(stderr, what):
+def one_line(stderr, what, prefix="kakomon-saiten: "):
     """The program's whole complaint: one line, naming what is wrong."""
     lines = [line for line in stderr.splitlines() if line.strip()]
-    expect(len(lines) == 1 and lines[0].startswith("kakomon-saiten: "),
-           f"{what}: one line on standard error (got {lines[:5]})")
+    expect(len(lines) == 1 and lines[0].startswith(prefix), f"{what}: one line on standard error (got {lines[:5]})")
     return lines[0]
 
 
-def ended_with_one_line(code, stderr, what, names):
+def ended_with_one_line(code, stderr, what, names, prefix="kakomon-saiten: "):
     expect(code == 1, f"{what}: exit status 1 (got {code}{', a signal' if code < 0 else ''})")
-    line = one_line(stderr, what)
+    line = one_line(stderr, what, prefix)
     for word in names:
         expect(word in line, f"{what}: the line names {word!r}: {line}")
 
@@ -228,6 +227,11 @@ def destroy(s, wid):
     s.d.sync()
 
 
+def kill_client(s, wid):
+    """What xkill does: the X server closes the connection of the window's client."""
+    subprocess.run(["xdotool", "windowkill", str(wid)], env=s.env, timeout=STEP_TIMEOUT, check=True)
+
+
 def run_destroyed(program):
     """Either window's X window destroyed by another client, shown or hidden: the program ends."""
     def selection(s):
@@ -244,17 +248,26 @@ def run_destroyed(program):
         s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
         return s.find(SHEET_TITLE)
 
-    for what, target in (("the selection window", selection), ("the shown sheet", shown_sheet),
-                         ("the hidden sheet", hidden_sheet)):
+    cases = (  # what, which window, done how, what the line names, how it starts (Qt's own line for a lost link)
+        ("the selection window destroyed", selection, destroy, ["destroyed"], "kakomon-saiten: "),
+        ("the shown sheet destroyed", shown_sheet, destroy, ["destroyed"], "kakomon-saiten: "),
+        ("the hidden sheet destroyed", hidden_sheet, destroy, ["destroyed"], "kakomon-saiten: "),
+        ("the sheet's client killed", shown_sheet, kill_client, ["X11 connection"], ""),
+    )
+    for what, target, action, names, prefix in cases:
         s = Session(program)
+        if action is kill_client:
+            # Qt ends the program itself with exit(1) when the link breaks; what is still
+            # allocated then is no leak, and LeakSanitizer's report is not the program's line.
+            s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         try:
             launch_with_stderr(s)
             s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
             wid = target(s)
-            expect(wid is not None, f"{what} has an X window")
-            destroy(s, wid)
-            s.wait(f"the program ends once {what} is destroyed", lambda: s.app.poll() is not None)
-            ended_with_one_line(s.app.returncode, stderr_of(s), f"{what} destroyed", ["destroyed"])
+            expect(wid is not None, f"{what}: the window has an X window")
+            action(s, wid)
+            s.wait(f"the program ends: {what}", lambda: s.app.poll() is not None)
+            ended_with_one_line(s.app.returncode, stderr_of(s), what, names, prefix)
         finally:
             s.close()
 
