@@ -158,8 +158,8 @@ void KeepOffAutolaunchedBus() {
       bus.st_uid == ::getuid())
     return;
   // Otherwise libdbus would run dbus-launch, whose bus and files outlive the program.
-  // An address that libdbus cannot open leaves the session bus absent (newer libdbus
-  // versions know "disabled:" as exactly that), and the accessibility bridge idle.
+  // An address of a kind libdbus does not know fails at once, touching nothing, and
+  // leaves the session bus absent and the accessibility bridge idle.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
