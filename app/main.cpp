@@ -2,12 +2,21 @@
 
 #include "FontCheck.h"
 #include "Program.h"
+#include "Startup.h"
+#include "WindowWatch.h"
 
 int main(int argc, char* argv[]) {
+  startup::CheckAddressSpace();
+  startup::KeepOffAutolaunchedBus();
+  startup::GuardDisplayOpening();
   QApplication app(argc, argv);
+  startup::DisplayOpened();
+  if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
   if (!CheckFonts()) return 1;
+  startup::StartPaintingThreads();
   SetApplicationTitle();
   Program program;
+  const WindowWatch watch{&program.Form1, &program.Form2};
   program.Form1.show();
   return app.exec();
 }

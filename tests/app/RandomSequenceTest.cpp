@@ -13,8 +13,11 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "Controls.h"
 #include "Unit1.h"
@@ -122,18 +125,71 @@ int EnvOr(const char* name, int fallback) {
 // Ten shards, so that the sequences run in parallel; each has a seed of its own.
 constexpr int Shards = 10;
 
+// Seed and shard both feed the engine's whole state, so that neighbouring seeds do
+// not share the streams of their shards.
+std::mt19937 ShardStream(unsigned seed, int shard) {
+  std::seed_seq both{seed, static_cast<unsigned>(shard)};
+  return std::mt19937(both);
+}
+
+// What the sequences covered: a fingerprint of each sequence's events, and the
+// window checks, over every shard of this run.
+struct Coverage {
+  std::set<std::uint64_t> fingerprints;
+  long long sequences = 0, checks = 0;
+  std::FILE* out = nullptr;  // RANDOM_FINGERPRINTS: one fingerprint a line, to count across runs
+
+  Coverage() {
+    if (const QByteArray path = qgetenv("RANDOM_FINGERPRINTS"); !path.isEmpty()) out = std::fopen(path, "a");
+  }
+  ~Coverage() {
+    std::printf("all shards: %lld sequences, %zu distinct, %lld window checks\n", sequences,
+                fingerprints.size(), checks);
+    if (out) std::fclose(out);
+  }
+  void Add(std::uint64_t fingerprint, int checked) {
+    ++sequences;
+    checks += checked;
+    fingerprints.insert(fingerprint);
+    if (out) std::fprintf(out, "%016llx\n", static_cast<unsigned long long>(fingerprint));
+  }
+};
+Coverage coverage;
+
+// FNV-1a over the events of one sequence.
+struct Fingerprint {
+  std::uint64_t value = 14695981039346656037ull;
+  void Add(unsigned event) {
+    for (int i = 0; i < 4; ++i, event >>= 8) value = (value ^ (event & 0xff)) * 1099511628211ull;
+  }
+};
+
+// A soak over many seeds must cover new ground: no two seeds or shards share a stream.
+TEST(RandomStreams, EverySeedAndShardHasAStreamOfItsOwn) {
+  std::set<std::array<std::mt19937::result_type, 4>> starts;
+  for (unsigned seed = 100; seed <= 107; ++seed)
+    for (int shard = 0; shard < Shards; ++shard) {
+      std::mt19937 rng = ShardStream(seed, shard);
+      starts.insert({rng(), rng(), rng(), rng()});
+    }
+  EXPECT_EQ(starts.size(), 8u * Shards);
+}
+
 class RandomSequences : public testing::TestWithParam<int> {};
 
 TEST_P(RandomSequences, WindowAgreesWithTheModelAfterEveryEvent) {
   const int sequences = EnvOr("RANDOM_SEQUENCES", 300) / Shards, events = EnvOr("RANDOM_EVENTS", 60);
-  const unsigned seed = static_cast<unsigned>(EnvOr("RANDOM_SEED", 20261218) + GetParam());
-  std::mt19937 rng(seed);
+  const unsigned seed = static_cast<unsigned>(EnvOr("RANDOM_SEED", 20261218));
+  std::mt19937 rng = ShardStream(seed, GetParam());
   int checked = 0;
   for (int s = 0; s < sequences; ++s) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " sequence " << s);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " shard " << GetParam() << " sequence " << s);
     Program p;
     Model m;
+    Fingerprint trail;
+    const int checkedBefore = checked;
     m.year = static_cast<int>(rng() % 4);
+    trail.Add(static_cast<unsigned>(m.year));
     p.Start(m.year);
     ASSERT_NO_FATAL_FAILURE(ExpectMatches(p, m, checked));
     for (int e = 0; e < events; ++e) {
@@ -144,30 +200,37 @@ TEST_P(RandomSequences, WindowAgreesWithTheModelAfterEveryEvent) {
         const int n = rng() % 2 ? 4 * (q - 1) + m.Key(q) : static_cast<int>(rng() % 256) + 1;
         p.Click(p.boxes[n]);
         m.ticked[n] = !m.ticked[n];
+        trail.Add(1000u + static_cast<unsigned>(n));
       } else if (kind == 8 || kind == 9) {
         p.Click(p.form2->Button1);
+        trail.Add(1);
         m.prefix = "40問中";
         m.score = QString::number(m.Quota());
         m.note = true;
       } else if (kind == 10 || kind == 11) {
         p.Click(p.form2->Button2);
+        trail.Add(2);
         m.prefix = "64問中";
         m.score = QString::number(m.Full());
         m.note = false;
       } else if (kind == 12) {
         p.Click(p.form2->Button3);
+        trail.Add(3);
         m.shown = !m.shown;
       } else if (kind == 13) {
         p.Click(p.form2->Button4);
+        trail.Add(4);
         m.Reset();
       } else if (kind == 14) {  // close, then start again with any year
         p.form2->close();
         ASSERT_TRUE(p.form1->isVisible());
         ASSERT_FALSE(p.form2->isVisible());
         m.year = static_cast<int>(rng() % 4);
+        trail.Add(10u + static_cast<unsigned>(m.year));
         p.Start(m.year);
         m.Reset();
       } else {  // minimise and restore
+        trail.Add(5);
         p.form2->showMinimized();
         QShowEvent restored;
         QSpontaneKeyEvent::setSpontaneous(&restored);
@@ -176,6 +239,7 @@ TEST_P(RandomSequences, WindowAgreesWithTheModelAfterEveryEvent) {
       }
       ASSERT_NO_FATAL_FAILURE(ExpectMatches(p, m, checked));
     }
+    coverage.Add(trail.value, checked - checkedBefore);
   }
   std::printf("checked the windows after %d events\n", checked);
 }

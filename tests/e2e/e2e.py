@@ -55,9 +55,10 @@ class Failure(Exception):
 
 
 class Session:
-    def __init__(self, program, screen="1280x1024"):
+    def __init__(self, program, screen="1280x1024", depth=24, bus=True):
         self.program = program
         self.screen = screen
+        self.depth = depth
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="e2e-")
         os.chmod(self.tmp, 0o700)
@@ -65,14 +66,15 @@ class Session:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env["XDG_RUNTIME_DIR"] = self.tmp
         self.start_x()
-        self.start_bus()
+        if bus:
+            self.start_bus()
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
 
     def start_x(self):
         # Xvfb picks a free display itself and reports it: runs in parallel never collide.
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x24", "-noreset",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x{self.depth}", "-noreset",
                                  "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write)

@@ -1,0 +1,33 @@
+// What start-up checks before the windows are made: a machine without a usable
+// display, a session bus or address space gets one line on standard error and exit
+// status 1 instead of an abort, a crash, a hang or a stray process.
+#pragma once
+
+#include <QString>
+
+namespace startup {
+
+// First of all: keeps the address space small and ends the program with one line
+// where an address-space limit (ulimit -v) leaves too little room for a whole use.
+void CheckAddressSpace();
+
+// Before the QApplication: where no session bus is known, keeps libdbus from
+// launching one of its own that would outlive the program.
+void KeepOffAutolaunchedBus();
+
+// Before the QApplication: makes Qt's failure to open any display one line and exit 1.
+void GuardDisplayOpening();
+// Right after the QApplication is made: passes on what Qt said while opening it.
+void DisplayOpened();
+
+// After the QApplication is made: why the windows cannot be drawn, or empty.
+QString UnusableScreen();
+
+// After the QApplication is made: starts the worker threads that painting waits on,
+// or ends the program with one line where they cannot start.
+void StartPaintingThreads();
+
+// Prints the line and ends the program with exit status 1.
+[[noreturn]] void Fail(const QString& line);
+
+}  // namespace startup
