@@ -1,15 +1,23 @@
 #include "Placement.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace placement {
 
 QPoint Centred(const QRect& screen, QSize frame) {
   return {screen.x() + std::max(0, (screen.width() - frame.width()) / 2),
           screen.y() + std::max(0, (screen.height() - frame.height()) / 2)};
+}
+
+QRect UsableArea(const QScreen& screen) {
+  const QRect area = screen.availableGeometry();
+  const qreal scale = screen.devicePixelRatio();
+  return scale == std::floor(scale) ? area : area.adjusted(0, 0, -1, -1);
 }
 
 Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QScreen;
 class QWidget;
 
 namespace placement {
@@ -16,6 +17,11 @@ namespace placement {
 // The top-left corner of a frame of `frame` size centred on `screen`, each
 // coordinate with the fraction dropped and never left of or above the screen.
 QPoint Centred(const QRect& screen, QSize frame);
+
+// The screen's work area (without panels and docks), in Qt's pixels. At a
+// fractional scale one pixel less to the right and below: rounding to the screen's
+// own pixels could otherwise put a window's last row past the area.
+QRect UsableArea(const QScreen& screen);
 
 // A window's first place and size: its frame starts at `frameAt`, its client has
 // `client` size.
