@@ -42,13 +42,14 @@ std::optional<QMargins> KnownFrame(const QWidget* window) {
 
 void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
   QWindow* handle = window->windowHandle();
-  if (handle && KnownFrame(window))
-    handle->setFramePosition(at);
-  else if (handle)
-    window->move(at +
-                 QPoint(expected.left(), expected.top()));  // the client's place, the frame still unknown
-  else
+  if (!handle) {
     window->move(at);  // before the native window exists a top-level's position is its frame's
+  } else if (KnownFrame(window)) {
+    handle->setFramePosition(at);
+  } else {
+    // The frame still unknown: the client's place, as far as the expected frame tells.
+    window->move(at + QPoint(expected.left(), expected.top()));
+  }
 }
 
 namespace {
