@@ -1,15 +1,23 @@
 #include "Placement.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace placement {
 
 QPoint Centred(const QRect& screen, QSize frame) {
   return {screen.x() + std::max(0, (screen.width() - frame.width()) / 2),
           screen.y() + std::max(0, (screen.height() - frame.height()) / 2)};
+}
+
+QRect UsableArea(const QScreen& screen) {
+  const QRect area = screen.availableGeometry();
+  const qreal scale = screen.devicePixelRatio();
+  return scale == std::floor(scale) ? area : area.adjusted(0, 0, -1, -1);
 }
 
 Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client) {
@@ -34,13 +42,14 @@ std::optional<QMargins> KnownFrame(const QWidget* window) {
 
 void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
   QWindow* handle = window->windowHandle();
-  if (handle && KnownFrame(window))
-    handle->setFramePosition(at);
-  else if (handle)
-    window->move(at +
-                 QPoint(expected.left(), expected.top()));  // the client's place, the frame still unknown
-  else
+  if (!handle) {
     window->move(at);  // before the native window exists a top-level's position is its frame's
+  } else if (KnownFrame(window)) {
+    handle->setFramePosition(at);
+  } else {
+    // The frame still unknown: the client's place, as far as the expected frame tells.
+    window->move(at + QPoint(expected.left(), expected.top()));
+  }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QScreen;
 class QWidget;
 
 namespace placement {
@@ -17,12 +18,16 @@ namespace placement {
 // coordinate with the fraction dropped and never left of or above the screen.
 QPoint Centred(const QRect& screen, QSize frame);
 
+// The screen's work area (without panels and docks), in Qt's pixels. At a
+// fractional scale one pixel less to the right and below: rounding to the screen's
+// own pixels could otherwise put a window's last row past the area.
+QRect UsableArea(const QScreen& screen);
+
 // A window's first place and size: its frame starts at `frameAt`, its client has
 // `client` size.
 struct Fit {
   QPoint frameAt;
   QSize client;
-  friend bool operator==(const Fit&, const Fit&) = default;
 };
 
 // The first place and size of a window asked for at `frameAt` with a client of
@@ -31,22 +36,24 @@ struct Fit {
 // moves up and left just as far as it must.
 Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client);
 
-// The margins of the window manager's frame around `window`, once known. Qt reads
-// them from the frame window, which for a moment after mapping may still be 1 x 1
-// (giving negative margins): those are not known yet.
+// The margins of the window manager's frame around `window`, once known. Before
+// the manager sets _NET_FRAME_EXTENTS, Qt measures the frame window, which for a
+// moment after mapping may still be 1 x 1 (negative margins: not known yet) and
+// may include invisible borders (so the margins can still change once).
 std::optional<QMargins> KnownFrame(const QWidget* window);
 
-// Puts a top-level window's frame at `at`. Unlike QWidget::move on a shown window,
-// which places the client and makes Qt ask the window manager for static gravity,
-// this keeps north-west gravity: some window managers (metacity, mutter) otherwise
-// put the window back one title bar higher each time it is shown again.
-// Until the window manager has reported the frame, `expected` stands for it.
+// Puts a top-level window's frame at `at`. Once the frame is known this asks for
+// the frame's place, with north-west gravity; QWidget::move on a created window
+// places the client and makes Qt ask for static gravity, and metacity and mutter
+// then put the window back one title bar higher each time it is shown again.
+// Until the frame is known, `expected` stands for it and the client is placed.
 void MoveFrame(QWidget* window, QPoint at, const QMargins& expected = {});
 
 // Runs `then` as soon as the window manager's frame around `window` is known (its
 // frame margins are no longer empty), during the showing that has begun, and again
 // on each later move or resize of that showing until it returns true (a few times
-// at most); never where the window has no known frame. Call after the native window exists.
+// at most); never where the window has no known frame. Call after the native
+// window exists.
 void WhenFrameKnown(QWidget* window, std::function<bool()> then);
 
 // Brings a top-level window's frame back to where it was when the window was last

@@ -338,21 +338,22 @@ void TForm2::PlaceAtFirstShow() {
   placed_ = true;
   // Until this window is framed, the selection window's frame stands for its own.
   FitToWorkArea(Form1 ? placement::KnownFrame(Form1).value_or(QMargins()) : QMargins());
-  // Then by its own frame, until the window manager has put it inside the work area.
-  placement::WhenFrameKnown(this, [this] {
-    const QScreen* s = screen();
-    if (!s || s->availableGeometry().contains(windowHandle()->frameGeometry())) return true;
-    FitToWorkArea(placement::KnownFrame(this).value_or(QMargins()));
-    return false;
-  });
+  // Then by its own frame, as the window manager reports it (at first perhaps with
+  // invisible borders), until the window stands as that frame needs.
+  placement::WhenFrameKnown(
+      this, [this] { return FitToWorkArea(placement::KnownFrame(this).value_or(QMargins())); });
 }
 
-void TForm2::FitToWorkArea(const QMargins& frame) {
+bool TForm2::FitToWorkArea(const QMargins& frame) {
   const QScreen* s = screen();
-  if (!s) return;
-  const placement::Fit fit = placement::FitInside(s->availableGeometry(), frame, DesignedPlace, DesignedSize);
+  if (!s) return true;
+  const placement::Fit fit =
+      placement::FitInside(placement::UsableArea(*s), frame, DesignedPlace, DesignedSize);
+  const QWindow* handle = windowHandle();
+  if (handle && handle->framePosition() == fit.frameAt && size() == fit.client) return true;
   resize(fit.client);
   placement::MoveFrame(this, fit.frameAt, frame);
+  return false;
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -72,7 +72,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   // The first showing's place and size: the designed ones, limited to the screen's
   // work area; later showings keep what the window last had.
   void PlaceAtFirstShow();
-  void FitToWorkArea(const QMargins& frame);
+  bool FitToWorkArea(const QMargins& frame);  // true if the window already stood so
 
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;

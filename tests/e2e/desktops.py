@@ -4,9 +4,10 @@ the windows stand, whether they come back where they were, whether the sheet fit
 the work area and scrolls to every part, the first focus mark, and how the desktop
 knows the program (window class and icon).
 
-Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN
+Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN [PANEL]
   WINDOW_MANAGER: none, metacity, mutter, openbox, xfwm4 or kwin
-  SCREEN: WIDTHxHEIGHT"""
+  SCREEN: WIDTHxHEIGHT
+  PANEL: the height of a panel along the screen's bottom edge, in pixels"""
 
 import configparser
 import os
@@ -47,6 +48,41 @@ class Desktop(Session):
             self.procs.append(wm)
             self.app = wm  # so that wait() notices a window manager that dies
             self.wait("the window manager", lambda: self.property(self.root.id, "_NET_SUPPORTING_WM_CHECK"))
+            # A manager may announce itself before it manages new windows: wait until it frames one.
+            probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth)
+            self.map_until(probe, "the window manager frames windows",
+                           lambda: self.property(probe.id, "WM_STATE") is not None)
+            probe.destroy()
+            self.d.sync()
+
+    def map_until(self, window, what, condition):
+        """Maps the window, again each second, until the window manager has done what is waited for."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            window.map()
+            self.d.sync()
+            step = time.monotonic() + 1.0
+            while time.monotonic() < step:
+                if condition():
+                    return
+                time.sleep(0.02)
+            window.unmap()
+            self.d.sync()
+        raise Failure(f"timed out waiting for: {what}")
+
+    def add_panel(self, height):
+        """A dock along the bottom edge that reserves its height, as a desktop's panel does."""
+        screen = self.d.screen()
+        panel = self.root.create_window(0, self.height - height, self.width, height, 0, screen.root_depth,
+                                        background_pixel=screen.black_pixel)
+        atom = self.d.intern_atom
+        panel.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        panel.change_property(atom("_NET_WM_DESKTOP"), Xatom.CARDINAL, 32, [0xFFFFFFFF])
+        panel.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, 0, height])
+        panel.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                              [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, self.width - 1])
+        self.map_until(panel, "the work area leaves the panel out",
+                       lambda: self.work_area()[3] == self.height - height)
 
     def property(self, wid, name):
         w = self.d.create_resource_object("window", wid)
@@ -224,17 +260,21 @@ def run(s):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[2] not in WINDOW_MANAGERS:
+    if len(sys.argv) not in (4, 5) or sys.argv[2] not in WINDOW_MANAGERS:
         print(__doc__)
         return 2
     program, manager, screen = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    panel = int(sys.argv[4]) if len(sys.argv) == 5 else 0
+    name = f"{manager} {screen}" + (f" with a panel of {panel}" if panel else "")
     s = Desktop(program, manager, screen)
     try:
+        if panel:
+            s.add_panel(panel)
         run(s)
-        print(f"PASS {manager} {screen}")
+        print(f"PASS {name}")
         return 0
     except (Failure, subprocess.SubprocessError) as e:
-        print(f"FAIL {manager} {screen}: {e}")
+        print(f"FAIL {name}: {e}")
         return 1
     finally:
         s.close()
