@@ -11,7 +11,8 @@ import time
 
 from Xlib import X
 
-from e2e import END_BUTTON, FULL, KEYS, NORMAL, NOTE, START_BUTTON, STEP_TIMEOUT, YEAR_ITEM, Failure, Session, box_rect, expect
+from e2e import (END_BUTTON, FULL, KEYS, NORMAL, NOTE, START_BUTTON, STEP_TIMEOUT, YEAR_ITEM, Failure, Session,
+                 box_rect, expect, indicator_rect)
 
 OUTPUT = (1280, 900)  # weston's screen
 BACKGROUND = (0x20, 0x40, 0x60)
@@ -185,7 +186,7 @@ def road(wl, app):
         wl.park()
         after = steady(wl, app, f"{name} on the selection window, and a repaint")
         if after is None:
-            raise Failure(f"{name} hid the selection window, and weston has no way to bring it back")
+            raise Failure(f"{name} hid the selection window, which cannot be minimised")
         # The title bar shows a state the window took (a restore button, greying).
         skip, bar = (pressed, crossed), (x, y, w, 30)
         expect(after == first and wl.picture(wl.screen(), bar, skip) == wl.picture(start, bar, skip),
@@ -203,6 +204,16 @@ def road(wl, app):
         return len({bytes(data[((sy + yy) * OUTPUT[0] + sx + xx) * 4:][:3])
                     for yy in range(ny, ny + nh) for xx in range(nx, nx + nw)}) > 1
 
+    def tick_shown(frame):
+        """Question 1's ticked box looks unlike its unticked neighbour."""
+        sx, sy = client_origin(frame, SHEET)
+        data = wl.screen()
+        looks = []
+        for c in (KEYS[3][0], KEYS[3][0] % 4 + 1):
+            ix, iy, iw, ih = indicator_rect(1, c)
+            looks.append([bytes(data[((sy + iy + r) * OUTPUT[0] + sx + ix) * 4:][:iw * 4]) for r in range(ih)])
+        return looks[0] != looks[1]
+
     def press(frame, point, what):
         sx, sy = client_origin(frame, SHEET)
         wl.click(sx + point[0], sy + point[1])
@@ -212,6 +223,7 @@ def road(wl, app):
     press(sheet, (bx + 7, by + 8), "ticking question 1")
     press(sheet, NORMAL, "normal scoring")
     expect(note_shown(sheet), "normal scoring shows the pass-line note")
+    expect(tick_shown(sheet), "question 1 shows its tick")
 
     # The sheet may be maximised and restored, and keeps working.
     sx, sy, sw, _ = sheet
@@ -221,8 +233,19 @@ def road(wl, app):
     wl.click(big[0] + big[2] - MAXIMISE, big[1] + BAR_MIDDLE)
     back = steady(wl, app, "restoring the sheet")
     expect(back is not None and back[2:] == sheet[2:], f"the sheet comes back at its size ({back})")
+    expect(tick_shown(back), "the restored sheet keeps its tick")
+
+    # Minimised, it is gone until weston's window switcher brings it back.
+    wl.click(back[0] + back[2] - MINIMISE, back[1] + BAR_MIDDLE)
+    expect(steady(wl, app, "minimise on the sheet") is None, "minimise hides the sheet")
+    wl.xdotool("mousemove", "1", "1")  # weston's keyboard follows the pointer into its window
+    wl.xdotool("keydown", "super", "key", "Tab", "keyup", "super")
+    wl.park()
+    back = steady(wl, app, "Super+Tab after minimising the sheet")
+    expect(back is not None and back[2:] == sheet[2:], f"the switcher brings the sheet back at its size ({back})")
+    expect(tick_shown(back), "the sheet brought back keeps its tick")
     press(back, FULL, "full scoring")
-    expect(not note_shown(back), "after maximise and restore, full scoring hides the note")
+    expect(not note_shown(back), "after maximise, minimise and restore, full scoring hides the note")
 
     # Closing the sheet brings the selection window back; its own close box ends the program.
     wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE)
