@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "Placement.h"
+#include "TitleBar.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ TForm1::TForm1(exam::YearChoice& unit1, QWidget* parent) : QWidget(parent), unit
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(442, 270);
   forms::ApplyFont(this, 12);
+  QWidget* client = TitleBar::Needed() ? WithOwnTitleBar() : this;
 
   QWidget* first = nullptr;
-  const forms::Components made = forms::Build(this, Window, Unit1::Description(), &first);
+  const forms::Components made = forms::Build(client, Window, Unit1::Description(), &first);
   Button1 = made.get<QPushButton>(QStringLiteral("Button1"));
   Button2 = made.get<QPushButton>(QStringLiteral("Button2"));
   RadioGroup1 = made.get<forms::TRadioGroup>(QStringLiteral("RadioGroup1"));
@@ -60,6 +62,18 @@ TForm1::TForm1(exam::YearChoice& unit1, QWidget* parent) : QWidget(parent), unit
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   new placement::KeepPlace(this);
   FormCreate();
+}
+
+QWidget* TForm1::WithOwnTitleBar() {
+  // Frameless, so that Qt makes no decoration for the window; the components keep
+  // their places on a client area of the designed size below the bar.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setFixedSize(442, 270 + TitleBar::Height);
+  new TitleBar(this);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  client->setGeometry(0, TitleBar::Height, 442, 270);
+  return client;
 }
 
 void TForm1::FormCreate() { RadioGroup1->SetItemIndex(0); }

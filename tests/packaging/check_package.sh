@@ -10,6 +10,11 @@ desktop-file-validate "$src/app/data/jp.kakomon.Saiten.desktop"
 appstreamcli validate --no-net --pedantic "$src/app/data/jp.kakomon.Saiten.metainfo.xml" >"$scratch/as.log" 2>&1 \
   || { cat "$scratch/as.log"; exit 1; }
 grep -q '^Name=2級電気工事施工管理技術検定試験 過去問題採点$' "$src/app/data/jp.kakomon.Saiten.desktop"
+# One licence everywhere: the repository's, the metainfo's and the package's copyright file.
+head -1 "$src/LICENSE" | grep -qx 'MIT License' || { echo "LICENSE is not the MIT licence"; exit 1; }
+grep -q '<project_license>MIT</project_license>' "$src/app/data/jp.kakomon.Saiten.metainfo.xml" \
+  || { echo "the metainfo does not say MIT"; exit 1; }
+grep -qx 'License: MIT' "$src/app/data/package/copyright" || { echo "the copyright file does not say MIT"; exit 1; }
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1) \
   || { cat "$scratch/cpack.log"; exit 1; }
@@ -17,17 +22,25 @@ deb=$(ls "$scratch"/out/*.deb)
 dpkg-deb -x "$deb" "$scratch/root"
 for f in usr/bin/kakomon-saiten usr/share/applications/jp.kakomon.Saiten.desktop \
          usr/share/metainfo/jp.kakomon.Saiten.metainfo.xml \
-         usr/share/icons/hicolor/scalable/apps/jp.kakomon.Saiten.svg; do
+         usr/share/icons/hicolor/scalable/apps/jp.kakomon.Saiten.svg \
+         usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/jp.kakomon.Saiten.png \
+         usr/share/man/man1/kakomon-saiten.1.gz \
+         usr/share/doc/kakomon-saiten/{copyright,changelog.gz}; do
   [ -f "$scratch/root/$f" ] || { echo "missing in the package: $f"; exit 1; }
 done
 [ -x "$scratch/root/usr/bin/kakomon-saiten" ]
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-monapo; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-wayland fonts-monapo; do
   grep -q "\b$p\b" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
 done
 # Every dependency is a package Debian knows.
 for p in $(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/|.*//' | tr -d ' '); do
   apt-cache show "$p" >/dev/null 2>&1 || dpkg-query -W "$p" >/dev/null 2>&1 || { echo "unknown dependency $p"; exit 1; }
 done
+# Debian's own checks of the package: no error and no warning.
+lintian_args=(--fail-on error,warning)
+[ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
+lintian "${lintian_args[@]}" "$deb" >"$scratch/lintian.log" 2>&1 \
+  || { cat "$scratch/lintian.log"; echo "lintian finds errors or warnings"; exit 1; }
 echo "package ok: $(basename "$deb")"
