@@ -1,6 +1,7 @@
 #include "Placement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -66,7 +67,12 @@ class FrameWatch final : public QObject {
       case QEvent::Expose:
       case QEvent::Move:
       case QEvent::Resize:
-        if (!done_ && KnownFrame(widget_) && (then_() || ++tries_ == MaxTries)) {
+        // Maximised, full-screen or minimised, the window's place is the manager's now.
+        if (!done_ &&
+            (widget_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+          done_ = true;
+          deleteLater();
+        } else if (!done_ && KnownFrame(widget_) && (then_() || ++tries_ == MaxTries)) {
           done_ = true;
           deleteLater();
         }
@@ -94,6 +100,9 @@ class FrameWatch final : public QObject {
 }  // namespace
 
 void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
+  // A Wayland compositor places windows itself and answers no request for a place; a
+  // size asked for again would fight its configure (a maximised one ends the connection).
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   if (window->windowHandle()) new FrameWatch(window, std::move(then));
 }
 
