@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include "Unit1.h"
 #include "Unit2.h"
@@ -26,3 +27,8 @@ inline void SetApplicationTitle() {
   QGuiApplication::setApplicationName(QString::fromUtf8(Unit1::ApplicationTitle));
   QGuiApplication::setDesktopFileName(QStringLiteral("jp.kakomon.Saiten"));
 }
+
+// Qt hands large fills to its global thread pool, a thread a piece; the windows' fills
+// are too small for that to pay, and every pooled thread costs memory. Nothing else of
+// the program uses the pool.
+inline void LimitPaintThreads() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
