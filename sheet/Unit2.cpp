@@ -284,7 +284,7 @@ void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
 void TForm2::PrepareFirstShow() {
   if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
   prepared_ = true;
-  winId();
+  // No native window yet: a hidden window that has one is listed to screen readers.
   // Painted in bands into one small picture, so that no window-sized one is held.
   const qreal dpr = devicePixelRatioF();
   constexpr int Band = 128;
