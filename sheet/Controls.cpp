@@ -101,6 +101,15 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
 
 }  // namespace
 
+void TCheckBox::PrepareBoldCaption(QPainter& painter) {
+  if (!boldFont_) {
+    boldFont_ = font();
+    boldFont_->setBold(true);
+  }
+  painter.setFont(*boldFont_);
+  painter.drawStaticText(QPointF(0, 0), PreparedText(text(), *boldFont_));
+}
+
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
   if (event->type() == QEvent::FontChange) boldFont_.reset();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -292,6 +293,11 @@ void TForm2::PrepareFirstShow() {
   band.setDevicePixelRatio(dpr);
   for (int top = 0; top < height(); top += Band)
     render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
+  // And the bold captions of the answers' highlight, one box of each choice.
+  QPainter painter(&band);
+  for (int box = 1; box <= exam::ChoiceCount; ++box)
+    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
+      b->PrepareBoldCaption(painter);
 }
 
 void TForm2::setVisible(bool visible) {
