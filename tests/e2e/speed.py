@@ -103,6 +103,8 @@ def run_atspi_quiet(s):
     bus("org.a11y.Bus.GetAddress")
     bus("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
         "variant:boolean:true")
+    s.env["LSAN_OPTIONS"] = ":".join(filter(None, [s.env.get("LSAN_OPTIONS", ""),
+                                                   f"suppressions={os.path.join(HERE, 'lsan_dbus.supp')}"]))
     listener = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "atspi_listen.py")], env=s.env,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     s.procs.append(listener)
