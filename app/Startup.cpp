@@ -118,7 +118,9 @@ QString OpenedDisplay() { return DisplayOf(QGuiApplication::platformName()); }
 
 // Painting scales and converts large images on worker threads of the global pool
 // and waits for them; a worker that cannot be created would be waited for forever.
-constexpr int PaintingThreads = 2;
+// One is enough: the windows' fills are too small for more to pay, and each pooled
+// thread costs memory. Nothing else of the program uses the pool.
+constexpr int PaintingThreads = 1;
 constexpr auto ThreadStartLimit = std::chrono::seconds(10);
 
 // A whole use maps about 60 MB beyond what is mapped when main starts (the

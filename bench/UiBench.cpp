@@ -11,11 +11,12 @@
 //                                 line, "name microseconds" for N rounds of: start button to
 //                                 the sheet's first frame (the first round as first_show),
 //                                 each sheet button and a tick to its repaint, close back
-//                                 to the selection window; and "peak_rss_kib K" once the
-//                                 sheet is shown
+//                                 to the selection window; and "peak_rss_kib K" and
+//                                 "threads T" once the sheet is shown
 //   ui_bench floor N [SETTLE_MS]  the same for the floor: its window's frame, then
 //                                 "peak_rss_kib K", then N shows of a bare window of the
-//                                 sheet's size to their frame (the first as bare_first_show)
+//                                 sheet's size to their frame (the first as bare_first_show),
+//                                 and "threads T" after the first
 //
 // Under callgrind every timed span is also dumped as its own profile, named as printed.
 #include <sys/resource.h>
@@ -32,10 +33,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "FormBuilder.h"
 #include "Program.h"
+#include "Startup.h"
 
 namespace {
 
@@ -43,6 +46,13 @@ double NowMicros() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// The process's threads, Qt's pooled ones included.
+int ThreadCount() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+  return n;
 }
 
 long PeakRssKib() {
@@ -122,6 +132,7 @@ int Start(bool program) {
   QWidget* window = nullptr;
   if (program) {
     SetApplicationTitle();
+    startup::StartPaintingThreads();
     p = std::make_unique<Program>();
     window = &p->Form1;
   } else {
@@ -137,6 +148,7 @@ int Start(bool program) {
 
 int InProcess(int rounds, int settleMs) {
   SetApplicationTitle();
+  startup::StartPaintingThreads();
   Program p;
   PaintCounter form1Paints(&p.Form1), sheetPaints(&p.Form2);
   p.Form1.show();
@@ -146,7 +158,7 @@ int InProcess(int rounds, int settleMs) {
   for (int r = 0; r < rounds; ++r) {
     Timed(
         r == 0 ? "first_show" : "start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
-    if (r == 0) std::printf("peak_rss_kib %ld\n", PeakRssKib());
+    if (r == 0) std::printf("peak_rss_kib %ld\nthreads %d\n", PeakRssKib(), ThreadCount());
     auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
     Timed(
         "tick", [&] { box->click(); }, sheetPaints);
@@ -179,6 +191,7 @@ int Floor(int rounds, int settleMs) {
   for (int r = 0; r < rounds; ++r) {
     Timed(
         r == 0 ? "bare_first_show" : "bare_show_to_frame", [&] { bare->show(); }, barePaints);
+    if (r == 0) std::printf("threads %d\n", ThreadCount());
     bare->hide();
   }
   EndNow();

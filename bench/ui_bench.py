@@ -45,6 +45,8 @@ def spans(text, timings):
         name, value = line.split()
         if name == "peak_rss_kib":
             rss = int(value) / 1024
+        elif name == "threads":
+            timings.setdefault(name, []).append(int(value))
         else:
             timings.setdefault(name, []).append(float(value) / 1e3)
     return rss
@@ -103,9 +105,12 @@ def main():
             floor.append(start_ms(s, binary, "floor"))
 
         timings, rss, floor_rss = {}, [], []
+        floor_timings = {}
         for _ in range(PROCESSES):
             rss.append(spans(run(s, binary, "inprocess", str(rounds)), timings))
-            floor_rss.append(spans(run(s, binary, "floor", str(rounds)), timings))
+            floor_rss.append(spans(run(s, binary, "floor", str(rounds)), floor_timings))
+        timings["floor_threads"] = floor_timings.pop("threads")
+        timings.update(floor_timings)
 
         cg = {}
         for which in ("program", "floor"):
@@ -137,6 +142,8 @@ def main():
     row("(d) floor peak RSS", floor_rss, unit="MiB")
     row("(d) program peak RSS, sheet shown", rss, None, ("ratio", 1.15), statistics.median(rss) / floor_rss_med,
         unit="MiB")
+    print(f"{'threads: floor / program, sheet shown':<38} {statistics.median(timings['floor_threads']):8.0f} "
+          f"{statistics.median(timings['threads']):8.0f}")
 
 
 if __name__ == "__main__":

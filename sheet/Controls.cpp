@@ -12,8 +12,13 @@ namespace forms {
 void TCheckBox::SetFontColor(sheet::TColor color) {
   const QColor colour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   if (fontColor_ == colour) return;
+  // Held from now on, but a box that already shows this colour need not repaint: a
+  // fresh box shows the window text colour, active and inactive.
+  const bool shown = fontColor_ ? false
+                                : palette().color(QPalette::Active, QPalette::WindowText) == colour &&
+                                      palette().color(QPalette::Inactive, QPalette::WindowText) == colour;
   fontColor_ = colour;
-  update();
+  if (!shown) update();
 }
 
 void TCheckBox::SetBold(bool bold) {
@@ -95,6 +100,15 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
 }
 
 }  // namespace
+
+void TCheckBox::PrepareBoldCaption(QPainter& painter) {
+  if (!boldFont_) {
+    boldFont_ = font();
+    boldFont_->setBold(true);
+  }
+  painter.setFont(*boldFont_);
+  painter.drawStaticText(QPointF(0, 0), PreparedText(text(), *boldFont_));
+}
 
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();

@@ -33,6 +33,10 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   QColor FontColor() const;
   bool Bold() const { return bold_; }
 
+  // Lays out and draws the caption in bold once on `painter`, off the screen, so that
+  // the first highlight finds the bold face, its layout and its glyphs ready.
+  void PrepareBoldCaption(QPainter& painter);
+
  protected:
   // As the style paints a check box, with its indicator drawn once per look and
   // its caption laid out once per font: the sheet repaints hundreds of them.

@@ -18,10 +18,14 @@ void ApplyFill(QWidget* w, Fill fill) {
   w->setAutoFillBackground(true);
   w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
   if (fill == Fill::Inherited) return;
+  if (fill == Fill::BtnFace) {
+    // The system's button face as the palette has it when painting, not when built.
+    w->setBackgroundRole(QPalette::Button);
+    w->setForegroundRole(QPalette::WindowText);  // not the button text that goes with it
+    return;
+  }
   QPalette pal = w->palette();
-  const QColor colour = fill == Fill::Gray     ? QColor(128, 128, 128)
-                        : fill == Fill::Silver ? QColor(192, 192, 192)
-                                               : pal.color(QPalette::Button);
+  const QColor colour = fill == Fill::Gray ? QColor(128, 128, 128) : QColor(192, 192, 192);
   pal.setColor(QPalette::Window, colour);
   w->setPalette(pal);
 }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -296,7 +297,7 @@ void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
 void TForm2::PrepareFirstShow() {
   if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
   prepared_ = true;
-  winId();
+  // No native window yet: a hidden window that has one is listed to screen readers.
   // Painted in bands into one small picture, so that no window-sized one is held.
   const qreal dpr = devicePixelRatioF();
   constexpr int Band = 128;
@@ -304,6 +305,11 @@ void TForm2::PrepareFirstShow() {
   band.setDevicePixelRatio(dpr);
   for (int top = 0; top < height(); top += Band)
     render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
+  // And the bold captions of the answers' highlight, one box of each choice.
+  QPainter painter(&band);
+  for (int box = 1; box <= exam::ChoiceCount; ++box)
+    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
+      b->PrepareBoldCaption(painter);
 }
 
 void TForm2::setVisible(bool visible) {

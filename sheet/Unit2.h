@@ -33,8 +33,8 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void BuildAfterFirstFrameOf(QWidget* window);
 
   // While hidden, makes what the first show would otherwise make on the user's press:
-  // the native window (unmapped), the widgets' polish, the style's pictures and the
-  // glyphs, by painting the window once off the screen. Nothing is shown or announced.
+  // the widgets' polish and layout, the style's pictures and the glyphs, by painting
+  // the window once off the screen. Nothing is shown or announced.
   void PrepareFirstShow();
 
   void setVisible(bool visible) override;

@@ -3,7 +3,8 @@
 of the program and, on each "report" line read from stdin, prints what it heard since
 the last report, one event a line, then "end". A line starts with "sheet" when the
 event's source lies in the answer sheet window, "selection" in the selection window,
-"other" elsewhere."""
+"other" elsewhere. On a "windows" line it prints the program's windows that the
+accessibility tree lists, then "end"."""
 
 import sys
 import threading
@@ -57,9 +58,23 @@ def on_event(event):
         heard.append(what)
 
 
+def windows():
+    """The program's windows as the accessibility tree lists them."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == APP:
+            return [f"{w.getRoleName()}:{w.name}" for w in (app.getChildAtIndex(j) for j in range(app.childCount)) if w]
+    return []
+
+
 def serve():
     for line in sys.stdin:
-        if line.strip() == "report":
+        if line.strip() == "windows":
+            for w in windows():
+                print(w)
+            print("end", flush=True)
+        elif line.strip() == "report":
             # Let the main loop deliver what is queued before reporting.
             done = threading.Event()
             GLib.idle_add(lambda: (done.set(), False)[1])

@@ -8,7 +8,8 @@ early-start: start pressed the moment the selection window is mapped, before the
     program has handled a single event of it, opens the same sheet, pixel for pixel,
     as start pressed once the program has been idle, and the sheet takes the keyboard.
 atspi-quiet: a listener on the accessibility bus hears nothing of the hidden sheet
-    while the program starts and idles, and hears it once start is pressed."""
+    while the program starts and idles, the tree lists the selection window alone,
+    and the listener hears the sheet once start is pressed."""
 
 import os
 import signal
@@ -102,14 +103,16 @@ def run_atspi_quiet(s):
     bus("org.a11y.Bus.GetAddress")
     bus("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
         "variant:boolean:true")
+    s.env["LSAN_OPTIONS"] = ":".join(filter(None, [s.env.get("LSAN_OPTIONS", ""),
+                                                   f"suppressions={os.path.join(HERE, 'lsan_dbus.supp')}"]))
     listener = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "atspi_listen.py")], env=s.env,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     s.procs.append(listener)
     if listener.stdout.readline().strip() != "ready":
         raise Failure("the accessibility listener did not start")
 
-    def heard():
-        listener.stdin.write("report\n")
+    def ask(what):
+        listener.stdin.write(what + "\n")
         listener.stdin.flush()
         lines = []
         while (line := listener.stdout.readline().rstrip("\n")) != "end":
@@ -117,6 +120,9 @@ def run_atspi_quiet(s):
                 raise Failure("the accessibility listener ended")
             lines.append(line)
         return lines
+
+    def heard():
+        return ask("report")
 
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
@@ -129,6 +135,8 @@ def run_atspi_quiet(s):
     for e in outside[:10]:
         print("  ", e)
     expect(not outside, "nothing outside the selection window is announced while the program starts and idles")
+    listed = [w.split(":", 1)[1] for w in ask("windows")]
+    expect(listed == [SELECTION_TITLE], f"the accessibility tree lists the selection window alone ({listed})")
 
     s.click(form1, START_BUTTON)
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
