@@ -102,7 +102,7 @@ class FrameWatch final : public QObject {
 void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
   // A Wayland compositor places windows itself and answers no request for a place; a
   // size asked for again would fight its configure (a maximised one ends the connection).
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   if (window->windowHandle()) new FrameWatch(window, std::move(then));
 }
 
