@@ -36,9 +36,6 @@ class TForm1 final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The window with its own title bar (see TitleBar); returns its client area.
-  QWidget* WithOwnTitleBar();
-
   exam::YearChoice& unit1_;
   QPointer<QWidget> Form2;
   bool centred_ = false;
