@@ -9,6 +9,17 @@
 
 bool TitleBar::Needed() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
+QWidget* TitleBar::Install(QWidget* window, QSize client) {
+  // Frameless, so that Qt makes no decoration for the window.
+  window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  window->setFixedSize(client.width(), client.height() + Height);
+  new TitleBar(window);
+  auto* area = new QWidget(window);
+  area->setObjectName(QStringLiteral("Client"));
+  area->setGeometry(0, Height, client.width(), client.height());
+  return area;
+}
+
 TitleBar::TitleBar(QWidget* window) : QWidget(window), close_(new QToolButton(this)) {
   setObjectName(QStringLiteral("TitleBar"));
   setGeometry(0, 0, window->width(), Height);

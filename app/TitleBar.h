@@ -19,6 +19,10 @@ class TitleBar final : public QWidget {
   // take, which the compositor answers by ending the connection.
   static bool Needed();
 
+  // Makes `window` frameless, with a bar across its top above a client area of
+  // `client` size, and returns that client area for the window's components.
+  static QWidget* Install(QWidget* window, QSize client);
+
   // A bar across the top of `window`, showing its title.
   explicit TitleBar(QWidget* window);
 

@@ -40,8 +40,6 @@ class TForm1 final : public QWidget {
   // true if it already was there.
   bool CentreOnScreen();
   QSize FrameSize() const;  // as far as the window manager has reported the frame
-  // The window with its own title bar (see TitleBar); returns its client area.
-  QWidget* WithOwnTitleBar();
 
   exam::YearChoice& unit1_;
   QPointer<QWidget> Form2;
