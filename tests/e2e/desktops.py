@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
-                 box_rect, expect)
+                 box_rect, expect, run_in)
 from Xlib import X, Xatom  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "data",
@@ -267,17 +267,12 @@ def main():
     panel = int(sys.argv[4]) if len(sys.argv) == 5 else 0
     name = f"{manager} {screen}" + (f" with a panel of {panel}" if panel else "")
     s = Desktop(program, manager, screen)
-    try:
+
+    def road(s):
         if panel:
             s.add_panel(panel)
         run(s)
-        print(f"PASS {name}")
-        return 0
-    except (Failure, subprocess.SubprocessError) as e:
-        print(f"FAIL {name}: {e}")
-        return 1
-    finally:
-        s.close()
+    return run_in(s, name, road)
 
 
 if __name__ == "__main__":

@@ -459,6 +459,20 @@ def run_scale(s):
         expect(len(bad) <= len(a) // 100, f"the {name} keeps its layout at scale 2 ({len(bad)} blocks differ)")
 
 
+def run_in(session, name, road):
+    """Runs one road in its session, then closes the session; prints PASS or FAIL
+    with the reason and returns the exit code for it."""
+    try:
+        road(session)
+        print(f"PASS {name}")
+        return 0
+    except (Failure, subprocess.SubprocessError) as e:
+        print(f"FAIL {name}: {e}")
+        return 1
+    finally:
+        session.close()
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     mode = sys.argv[2] if len(sys.argv) > 2 else "road"
@@ -476,18 +490,9 @@ def main():
     else:
         print(__doc__)
         return 2
-    failures = 0
-    for name, road in roads:
-        s = Session(program, "2600x1800" if mode == "scale" else "1280x1024")
-        try:
-            road(s)
-            print(f"PASS {name}")
-        except (Failure, subprocess.SubprocessError) as e:
-            failures += 1
-            print(f"FAIL {name}: {e}")
-        finally:
-            s.close()
-    return 1 if failures else 0
+    failures = [run_in(Session(program, "2600x1800" if mode == "scale" else "1280x1024"), name, road)
+                for name, road in roads]
+    return 1 if any(failures) else 0
 
 
 if __name__ == "__main__":

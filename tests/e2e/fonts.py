@@ -13,7 +13,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (CLEAR, FULL, KEYS, NORMAL, SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT,  # noqa: E402
-                 TOGGLE, Failure, Session, box_rect, expect)
+                 TOGGLE, Failure, Session, box_rect, expect, run_in)
 
 BOX_TITLE = "kakomon-saiten"
 LINE_START = "kakomon-saiten: No installed font can draw the program's Japanese text: install the package fonts-monapo"
@@ -139,15 +139,7 @@ def main():
         print(__doc__)
         return 2
     s = Session(program)
-    try:
-        road(s)
-        print(f"PASS {mode}")
-        return 0
-    except (Failure, subprocess.SubprocessError) as e:
-        print(f"FAIL {mode}: {e}")
-        return 1
-    finally:
-        s.close()
+    return run_in(s, mode, road)
 
 
 if __name__ == "__main__":

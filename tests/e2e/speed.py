@@ -20,7 +20,7 @@ import time
 from Xlib import X
 
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, END_BUTTON, STEP_TIMEOUT, Failure, Session, box_rect,
-                 expect, indicator_rect)
+                 expect, indicator_rect, run_in)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHEET_VIEW = (0, 0, 945, 600)
@@ -159,15 +159,7 @@ def main():
         print(__doc__)
         return 2
     s = Session(program)
-    try:
-        roads[mode](s)
-        print(f"PASS {mode}")
-        return 0
-    except (Failure, subprocess.SubprocessError) as e:
-        print(f"FAIL {mode}: {e}")
-        return 1
-    finally:
-        s.close()
+    return run_in(s, mode, roads[mode])
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import time
 from Xlib import X
 
 from e2e import (END_BUTTON, FULL, KEYS, NORMAL, NOTE, START_BUTTON, STEP_TIMEOUT, YEAR_ITEM, Failure, Session,
-                 box_rect, expect, indicator_rect)
+                 box_rect, expect, indicator_rect, run_in)
 
 OUTPUT = (1280, 900)  # weston's screen
 BACKGROUND = (0x20, 0x40, 0x60)
@@ -262,15 +262,7 @@ def road(wl, app):
 def main():
     program = os.path.abspath(sys.argv[1])
     s = Session(program, f"{OUTPUT[0] + 100}x{OUTPUT[1] + 100}")
-    try:
-        run_wayland(s)
-        print("PASS wayland")
-        return 0
-    except (Failure, subprocess.SubprocessError) as e:
-        print(f"FAIL wayland: {e}")
-        return 1
-    finally:
-        s.close()
+    return run_in(s, "wayland", run_wayland)
 
 
 if __name__ == "__main__":
