@@ -13,7 +13,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (CLEAR, FULL, KEYS, NORMAL, SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT,  # noqa: E402
-                 TOGGLE, Failure, Session, box_rect, expect, run_in)
+                 TOGGLE, Session, box_rect, expect, run_in)
 
 BOX_TITLE = "kakomon-saiten"
 LINE_START = "kakomon-saiten: No installed font can draw the program's Japanese text: install the package fonts-monapo"
