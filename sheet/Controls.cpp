@@ -34,13 +34,14 @@ QColor TCheckBox::FontColor() const {
 namespace {
 
 // A picture the style draws, kept in the pixmap cache under a key of what it depends on.
+// An opaque `ground` keeps the picture in the screen's own format, as the window's.
 template <class Draw>
-QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw) {
+QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw, QColor ground = Qt::transparent) {
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
   pixmap = QPixmap(size * dpr);
   pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
+  pixmap.fill(ground);
   {
     QPainter p(&pixmap);
     draw(p, QRect(QPoint(0, 0), size));
@@ -110,18 +111,71 @@ void TCheckBox::PrepareBoldCaption(QPainter& painter) {
   painter.drawStaticText(QPointF(0, 0), PreparedText(text(), *boldFont_));
 }
 
+bool TCheckBox::event(QEvent* event) {
+  // A filled box paints every one of its pixels itself, so Qt need not fill it first.
+  const bool handled = QCheckBox::event(event);
+  if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground());
+  return handled;
+}
+
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
   if (event->type() == QEvent::FontChange) boldFont_.reset();
+  if (ChangesLook(event) || event->type() == QEvent::FontChange) picture_ = QPixmap();
   QCheckBox::changeEvent(event);
+}
+
+bool TCheckBox::SolidBackground() const {
+  const QBrush& fill = palette().brush(backgroundRole());
+  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
 }
 
 void TCheckBox::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  QStyle* style = this->style();
+  if (bold_ && !boldFont_) {
+    boldFont_ = font();
+    boldFont_->setBold(true);
+  }
+  const QFont& face = bold_ ? *boldFont_ : font();
+  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
 
+  if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+    const QBrush& fill = palette().brush(backgroundRole());
+    if (!SolidBackground()) {
+      p.fillRect(rect(), fill);
+    } else {
+      // One picture per look and state, shared by every box that shows the same: the
+      // sheet repaints hundreds of boxes on each show.
+      const qreal dpr = devicePixelRatioF();
+      const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
+      if (picture_.isNull() || !(look == pictureLook_)) {
+        if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+        const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
+                            QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
+                            face.key() + QLatin1Char('|') + opt.text;
+        picture_ = Cached(
+            key, size(), dpr, [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); },
+            fill.color());
+        pictureLook_ = look;
+      }
+      p.drawPixmap(0, 0, picture_);
+      if (opt.state & QStyle::State_HasFocus)
+        DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+      return;
+    }
+  }
+  DrawBoxAndCaption(p, opt, face, ink);
+  if (opt.state & QStyle::State_HasFocus)
+    DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+}
+
+// As the style paints a check box, with its indicator drawn once per look and state.
+void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face,
+                                  const QColor& ink) {
+  QStyle* style = this->style();
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
   const qreal dpr = devicePixelRatioF();
   if (lookKey_.isEmpty() || indicatorState_ != uint(opt.state) ||
@@ -139,19 +193,10 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  if (bold_ && !boldFont_) {
-    boldFont_ = font();
-    boldFont_->setBold(true);
-  }
-  const QFont& face = bold_ ? *boldFont_ : font();
   const QStaticText& caption = PreparedText(opt.text, face);
-  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  p.setPen(fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText));
+  p.setPen(ink);
   p.setFont(face);
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
-
-  if (opt.state & QStyle::State_HasFocus)
-    DrawFocusMark(p, style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
 }
 
 void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {

@@ -24,6 +24,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
  public:
   using QCheckBox::QCheckBox;
 
+  bool event(QEvent* event) override;
+
   bool Checked() const override { return isChecked(); }
   void SetChecked(bool checked) override { setChecked(checked); }
   void SetFontColor(sheet::TColor color) override;
@@ -45,6 +47,9 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
 
  private:
   void DrawFocusMark(QPainter& p, const QRect& around) const;
+  void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face, const QColor& ink);
+  // Whether the box fills its background with one opaque colour, which its picture holds.
+  bool SolidBackground() const;
 
   std::optional<QColor> fontColor_;
   bool bold_ = false;
@@ -52,6 +57,18 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   QString lookKey_;                // what the indicator's picture depends on besides its state
   QPixmap indicator_;              // the picture last drawn, and the state it shows
   uint indicatorState_ = 0;
+  // A filled box's whole picture, background, indicator and caption, and what it shows.
+  struct Look {
+    uint state = 0;
+    QRgb ink = 0, fill = 0;
+    bool bold = false;
+    QSize size;
+    qreal dpr = 0;
+    QString text;
+    bool operator==(const Look&) const = default;
+  };
+  QPixmap picture_;
+  Look pictureLook_;
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid

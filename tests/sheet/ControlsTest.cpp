@@ -1,4 +1,4 @@
-// Choice boxes repaint when what they show changes, and only then.
+// Choice boxes repaint when what they show changes, and only then, and show what they hold.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -73,6 +73,82 @@ TEST(ChoiceBox, RepaintsOnlyWhenItsCaptionChanges) {
     c.step(*box);
     Settle();
     EXPECT_EQ(count.paints > 0, c.repaints);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const Step Tick = [](forms::TCheckBox& b) { b.setChecked(true); };
+const Step Untick = [](forms::TCheckBox& b) { b.setChecked(false); };
+const Step Disable = [](forms::TCheckBox& b) { b.setEnabled(false); };
+const Step BlueGround = [](forms::TCheckBox& b) {
+  QPalette p = b.parentWidget()->palette();
+  p.setColor(QPalette::Window, QColor(70, 110, 170));
+  b.parentWidget()->setPalette(p);
+};
+const Step LargerFont = [](forms::TCheckBox& b) {
+  QFont f = b.font();
+  f.setPixelSize(15);
+  b.setFont(f);
+};
+
+// A box on a filled panel of the sheet's gray, filling itself with that gray.
+forms::TCheckBox* FilledBox(QWidget& window, int left) {
+  auto* panel = new QWidget(&window);
+  panel->setGeometry(left, 0, 50, 30);
+  panel->setAutoFillBackground(true);
+  QPalette p = panel->palette();
+  p.setColor(QPalette::Window, QColor(128, 128, 128));
+  panel->setPalette(p);
+  auto* box = new forms::TCheckBox(QStringLiteral("3"), panel);
+  box->setAutoFillBackground(true);
+  box->setBackgroundRole(QPalette::Window);  // as the sheet's boxes, not the button face
+  box->setFocusPolicy(Qt::NoFocus);          // the focus mark is drawn over either
+  box->setGeometry(8, 8, 33, 17);
+  return box;
+}
+
+TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
+  struct Case {
+    const char* name;
+    std::vector<Step> shownBefore;  // each step painted before the next
+    std::vector<Step> state;        // the state both boxes are then put in
+  };
+  const Case cases[] = {
+      {"ticked", {}, {Tick}},
+      {"unticked after a tick", {Tick}, {Untick}},
+      {"red, bold and ticked", {Red, Bold}, {Tick}},
+      {"back to black and regular", {Tick, Red, Bold}, {Untick, Black, Regular}},
+      {"on another panel colour", {Tick, Red}, {BlueGround}},
+      {"in another window text colour", {Tick}, {BlueText}},
+      {"in a larger font", {Bold, Red}, {LargerFont}},
+      {"disabled", {Tick}, {Disable}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(110, 30);
+    forms::TCheckBox* box = FilledBox(window, 0);
+    // The same box drawn as the style would, with no picture of its own.
+    forms::TCheckBox* drawn = FilledBox(window, 55);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drawn->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    for (const Step& s : c.shownBefore) {
+      s(*box);
+      box->grab();
+    }
+    for (const Step& s : c.shownBefore) s(*drawn);
+    for (const Step& s : c.state) {
+      s(*box);
+      s(*drawn);
+    }
+    const QImage shown = box->grab().toImage();
+    const QImage expected = drawn->grab().toImage();
+    EXPECT_FALSE(expected.isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
   }
 }
 
