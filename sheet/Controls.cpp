@@ -211,14 +211,39 @@ void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {
   p.restore();
 }
 
+namespace {
+
+// A large frame costs more to blend from a picture than to draw.
+constexpr int LargestCachedFrame = 256 * 128;
+
+bool SolidGround(const QWidget* w) {
+  const QBrush& fill = w->palette().brush(w->backgroundRole());
+  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
+}
+
+}  // namespace
+
+bool TGroupBox::event(QEvent* event) {
+  const bool handled = QGroupBox::event(event);
+  if (event->type() == QEvent::Polish) UpdateOpaque();
+  return handled;
+}
+
+void TGroupBox::UpdateOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground() && width() * height() <= LargestCachedFrame);
+}
+
 void TGroupBox::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) laidOut_ = false;
   if (ChangesLook(event)) lookKey_.clear();
+  if (ChangesLook(event) || event->type() == QEvent::FontChange) picture_ = QPixmap();
   QGroupBox::changeEvent(event);
 }
 
 void TGroupBox::resizeEvent(QResizeEvent* event) {
   laidOut_ = false;
+  picture_ = QPixmap();
+  if (testAttribute(Qt::WA_WState_Polished)) UpdateOpaque();
   QGroupBox::resizeEvent(event);
 }
 
@@ -233,6 +258,7 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     title_.setTextFormat(Qt::PlainText);
     title_.prepare(QTransform(), font());
     laidOut_ = true;
+    picture_ = QPixmap();
   }
   QPainter p(this);
   auto drawFrame = [&](QPainter& painter, QRect r) {
@@ -244,15 +270,42 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     frame.rect = r;
     style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
   };
-  // A large frame costs more to blend from a picture than to draw.
-  constexpr int LargestCachedFrame = 256 * 128;
-  if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
+  const qreal dpr = devicePixelRatioF();
+  auto framePicture = [&] {
+    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+    const QString key = PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), dpr, lookKey_);
+    return Cached(key, frameRect_.size(), dpr, drawFrame);
+  };
+  const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+  const QBrush& ground = palette().brush(backgroundRole());
+  if (opaque && !SolidGround(this)) {
+    p.fillRect(rect(), ground);
+    p.drawPixmap(frameRect_.topLeft(), framePicture());
+  } else if (opaque) {
+    // The frame on the ground, one picture for every box of this size and look.
+    const QRgb groundColour = ground.color().rgba();
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state) ||
+        pictureGround_ != groundColour) {
+      const QPixmap frame = framePicture();
+      const QString key = PictureKey(QLatin1String("group-ground"), opt.state, size(), dpr, lookKey_) +
+                          QString::number(groundColour, 16) + QLatin1Char('@') +
+                          QString::number(frameRect_.x()) + QLatin1Char(',') +
+                          QString::number(frameRect_.y());
+      picture_ = Cached(
+          key, size(), dpr,
+          [&](QPainter& painter, QRect) { painter.drawPixmap(frameRect_.topLeft(), frame); }, ground.color());
+      pictureState_ = uint(opt.state);
+      pictureGround_ = groundColour;
+    }
+    p.drawPixmap(0, 0, picture_);
+  } else if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
     drawFrame(p, frameRect_);
   } else {
-    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-    const QString key =
-        PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), devicePixelRatioF(), lookKey_);
-    p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), drawFrame));
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state)) {
+      picture_ = framePicture();
+      pictureState_ = uint(opt.state);
+    }
+    p.drawPixmap(frameRect_.topLeft(), picture_);
   }
   if (!opt.text.isEmpty()) {
     p.setPen(opt.palette.color(QPalette::WindowText));

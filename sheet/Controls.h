@@ -79,16 +79,25 @@ class TGroupBox final : public QGroupBox {
  public:
   using QGroupBox::QGroupBox;
 
+  bool event(QEvent* event) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A filled box small enough for its picture paints every pixel itself.
+  void UpdateOpaque();
+
   QStaticText title_;
   QRect titleRect_, frameRect_;
   QString lookKey_;
   bool laidOut_ = false;
+  // The picture last drawn (the frame, on the ground for a filled box) and what it shows.
+  QPixmap picture_;
+  uint pictureState_ = 0;
+  QRgb pictureGround_ = 0;
 };
 
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.

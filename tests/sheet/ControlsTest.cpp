@@ -153,3 +153,63 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+using GroupStep = std::function<void(forms::TGroupBox&)>;
+
+// A question box as the sheet makes it: titled, filled with its gray.
+forms::TGroupBox* QuestionBox(QWidget& window, int left) {
+  auto* box = new forms::TGroupBox(QStringLiteral("問題7"), &window);
+  box->setAutoFillBackground(true);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Window, QColor(128, 128, 128));
+  box->setPalette(p);
+  box->setGeometry(left, 0, 169, 41);
+  return box;
+}
+
+TEST(QuestionBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
+  const GroupStep blueGround = [](forms::TGroupBox& b) {
+    QPalette p = b.palette();
+    p.setColor(QPalette::Window, QColor(70, 110, 170));
+    b.setPalette(p);
+  };
+  const GroupStep wider = [](forms::TGroupBox& b) { b.resize(200, 60); };
+  const GroupStep disable = [](forms::TGroupBox& b) { b.setEnabled(false); };
+  const GroupStep retitle = [](forms::TGroupBox& b) { b.setTitle(QStringLiteral("問題64")); };
+  struct Case {
+    const char* name;
+    std::vector<GroupStep> steps;  // each painted before the next
+  };
+  const Case cases[] = {
+      {"as made", {}},
+      {"on another ground", {blueGround}},
+      {"wider", {wider}},
+      {"disabled, then on another ground", {disable, blueGround}},
+      {"retitled and wider", {retitle, wider}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(420, 70);
+    forms::TGroupBox* box = QuestionBox(window, 0);
+    // The same box filled by Qt and framed on that fill, with no picture of its own.
+    forms::TGroupBox* drawn = QuestionBox(window, 210);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->grab();
+    for (const GroupStep& s : c.steps) {
+      s(*box);
+      box->grab();
+      s(*drawn);
+    }
+    drawn->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const QImage shown = box->grab().toImage();
+    const QImage expected = drawn->grab().toImage();
+    EXPECT_FALSE(expected.isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+}  // namespace
