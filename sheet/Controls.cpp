@@ -121,7 +121,7 @@ bool TCheckBox::event(QEvent* event) {
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
   if (event->type() == QEvent::FontChange) boldFont_.reset();
-  if (ChangesLook(event) || event->type() == QEvent::FontChange) picture_ = QPixmap();
+  if (ChangesLook(event) || event->type() == QEvent::FontChange) pictures_ = {};
   QCheckBox::changeEvent(event);
 }
 
@@ -151,17 +151,22 @@ void TCheckBox::paintEvent(QPaintEvent*) {
       // sheet repaints hundreds of boxes on each show.
       const qreal dpr = devicePixelRatioF();
       const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
-      if (picture_.isNull() || !(look == pictureLook_)) {
+      auto shows = [&](const Picture& picture) { return !picture.pixmap.isNull() && picture.look == look; };
+      if (!shows(pictures_[0]) && shows(pictures_[1])) {
+        std::swap(pictures_[0], pictures_[1]);
+      } else if (!shows(pictures_[0])) {
         if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
         const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
                             QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
                             face.key() + QLatin1Char('|') + opt.text;
-        picture_ = Cached(
-            key, size(), dpr, [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); },
-            fill.color());
-        pictureLook_ = look;
+        pictures_[1] = std::move(pictures_[0]);
+        pictures_[0] = {
+            Cached(
+                key, size(), dpr,
+                [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); }, fill.color()),
+            look};
       }
-      p.drawPixmap(0, 0, picture_);
+      p.drawPixmap(0, 0, pictures_[0].pixmap);
       if (opt.state & QStyle::State_HasFocus)
         DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
       return;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QStaticText>
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -67,8 +68,12 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
     QString text;
     bool operator==(const Look&) const = default;
   };
-  QPixmap picture_;
-  Look pictureLook_;
+  // The last two looks shown, latest first: a box goes back and forth between two.
+  struct Picture {
+    QPixmap pixmap;
+    Look look;
+  };
+  std::array<Picture, 2> pictures_;
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid

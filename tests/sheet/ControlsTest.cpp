@@ -82,6 +82,15 @@ namespace {
 
 const Step Tick = [](forms::TCheckBox& b) { b.setChecked(true); };
 const Step Untick = [](forms::TCheckBox& b) { b.setChecked(false); };
+// The answers' highlight and its end, as the sheet sets them: in one step each.
+const Step Highlight = [](forms::TCheckBox& b) {
+  b.SetFontColor(sheet::clRed);
+  b.SetBold(true);
+};
+const Step Plain = [](forms::TCheckBox& b) {
+  b.SetFontColor(sheet::clBlack);
+  b.SetBold(false);
+};
 const Step Disable = [](forms::TCheckBox& b) { b.setEnabled(false); };
 const Step BlueGround = [](forms::TCheckBox& b) {
   QPalette p = b.parentWidget()->palette();
@@ -121,6 +130,8 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
       {"unticked after a tick", {Tick}, {Untick}},
       {"red, bold and ticked", {Red, Bold}, {Tick}},
       {"back to black and regular", {Tick, Red, Bold}, {Untick, Black, Regular}},
+      {"highlighted again after a plain look", {Highlight, Plain}, {Highlight}},
+      {"plain again after a highlight", {Highlight, Plain, Highlight}, {Plain}},
       {"on another panel colour", {Tick, Red}, {BlueGround}},
       {"in another window text colour", {Tick}, {BlueText}},
       {"in a larger font", {Bold, Red}, {LargerFont}},
