@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QMessageLogContext>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSemaphore>
+#include <QStyle>
+#include <QStyleOption>
 #include <QThreadPool>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -202,6 +207,25 @@ void StartPaintingThreads() {
   }
   release.release(PaintingThreads);
   PassOnHeld();
+}
+
+void DecodeStylePictures(const QWidget& window) {
+  // The style draws a group box's frame from a built-in PNG that it reads on first use,
+  // by a reader that is not told the format: such a reader loads every image-format
+  // plugin installed to ask whether it reads PNG, which Qt itself reads. Read once
+  // while no plugin folder is known, the picture stays in the pixmap cache, where
+  // every later frame finds it; the folders are given back at once.
+  const QStringList folders = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({});
+  {
+    QImage scratch(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    QStyleOptionFrame frame;
+    frame.initFrom(&window);  // in the window's font, which is loaded already
+    frame.rect = scratch.rect();
+    window.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
+  }
+  QCoreApplication::setLibraryPaths(folders);
 }
 
 void Fail(const QString& line) { Exit(line); }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace startup {
 
 // First of all: keeps the address space small and ends the program with one line
@@ -26,6 +28,10 @@ QString UnusableScreen();
 // After the QApplication is made: starts the worker threads that painting waits on,
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();
+
+// Once `window` is made, before it paints: reads the style's own pictures once
+// without asking any image-format plugin, which they do not need.
+void DecodeStylePictures(const QWidget& window);
 
 // Prints the line and ends the program with exit status 1.
 [[noreturn]] void Fail(const QString& line);

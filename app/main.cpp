@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
   SetApplicationTitle();
   Program program;
   const WindowWatch watch{&program.Form1, &program.Form2};
+  startup::DecodeStylePictures(program.Form1);
   program.Form1.show();
   return app.exec();
 }

@@ -134,6 +134,7 @@ int Start(bool program) {
     SetApplicationTitle();
     startup::StartPaintingThreads();
     p = std::make_unique<Program>();
+    startup::DecodeStylePictures(p->Form1);
     window = &p->Form1;
   } else {
     floor.reset(FloorWindow());
@@ -150,6 +151,7 @@ int InProcess(int rounds, int settleMs) {
   SetApplicationTitle();
   startup::StartPaintingThreads();
   Program p;
+  startup::DecodeStylePictures(p.Form1);
   PaintCounter form1Paints(&p.Form1), sheetPaints(&p.Form2);
   p.Form1.show();
   WaitForFrame(form1Paints);

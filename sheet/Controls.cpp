@@ -34,13 +34,14 @@ QColor TCheckBox::FontColor() const {
 namespace {
 
 // A picture the style draws, kept in the pixmap cache under a key of what it depends on.
+// An opaque `ground` keeps the picture in the screen's own format, as the window's.
 template <class Draw>
-QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw) {
+QPixmap Cached(const QString& key, QSize size, qreal dpr, Draw&& draw, QColor ground = Qt::transparent) {
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
   pixmap = QPixmap(size * dpr);
   pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
+  pixmap.fill(ground);
   {
     QPainter p(&pixmap);
     draw(p, QRect(QPoint(0, 0), size));
@@ -110,18 +111,76 @@ void TCheckBox::PrepareBoldCaption(QPainter& painter) {
   painter.drawStaticText(QPointF(0, 0), PreparedText(text(), *boldFont_));
 }
 
+bool TCheckBox::event(QEvent* event) {
+  // A filled box paints every one of its pixels itself, so Qt need not fill it first.
+  const bool handled = QCheckBox::event(event);
+  if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground());
+  return handled;
+}
+
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
   if (event->type() == QEvent::FontChange) boldFont_.reset();
+  if (ChangesLook(event) || event->type() == QEvent::FontChange) pictures_ = {};
   QCheckBox::changeEvent(event);
+}
+
+bool TCheckBox::SolidBackground() const {
+  const QBrush& fill = palette().brush(backgroundRole());
+  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
 }
 
 void TCheckBox::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  QStyle* style = this->style();
+  if (bold_ && !boldFont_) {
+    boldFont_ = font();
+    boldFont_->setBold(true);
+  }
+  const QFont& face = bold_ ? *boldFont_ : font();
+  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
 
+  if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+    const QBrush& fill = palette().brush(backgroundRole());
+    if (!SolidBackground()) {
+      p.fillRect(rect(), fill);
+    } else {
+      // One picture per look and state, shared by every box that shows the same: the
+      // sheet repaints hundreds of boxes on each show.
+      const qreal dpr = devicePixelRatioF();
+      const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
+      auto shows = [&](const Picture& picture) { return !picture.pixmap.isNull() && picture.look == look; };
+      if (!shows(pictures_[0]) && shows(pictures_[1])) {
+        std::swap(pictures_[0], pictures_[1]);
+      } else if (!shows(pictures_[0])) {
+        if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+        const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
+                            QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
+                            face.key() + QLatin1Char('|') + opt.text;
+        pictures_[1] = std::move(pictures_[0]);
+        pictures_[0] = {
+            Cached(
+                key, size(), dpr,
+                [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); }, fill.color()),
+            look};
+      }
+      p.drawPixmap(0, 0, pictures_[0].pixmap);
+      if (opt.state & QStyle::State_HasFocus)
+        DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+      return;
+    }
+  }
+  DrawBoxAndCaption(p, opt, face, ink);
+  if (opt.state & QStyle::State_HasFocus)
+    DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+}
+
+// As the style paints a check box, with its indicator drawn once per look and state.
+void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face,
+                                  const QColor& ink) {
+  QStyle* style = this->style();
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
   const qreal dpr = devicePixelRatioF();
   if (lookKey_.isEmpty() || indicatorState_ != uint(opt.state) ||
@@ -139,19 +198,10 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  if (bold_ && !boldFont_) {
-    boldFont_ = font();
-    boldFont_->setBold(true);
-  }
-  const QFont& face = bold_ ? *boldFont_ : font();
   const QStaticText& caption = PreparedText(opt.text, face);
-  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  p.setPen(fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText));
+  p.setPen(ink);
   p.setFont(face);
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
-
-  if (opt.state & QStyle::State_HasFocus)
-    DrawFocusMark(p, style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
 }
 
 void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {
@@ -166,14 +216,39 @@ void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {
   p.restore();
 }
 
+namespace {
+
+// A large frame costs more to blend from a picture than to draw.
+constexpr int LargestCachedFrame = 256 * 128;
+
+bool SolidGround(const QWidget* w) {
+  const QBrush& fill = w->palette().brush(w->backgroundRole());
+  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
+}
+
+}  // namespace
+
+bool TGroupBox::event(QEvent* event) {
+  const bool handled = QGroupBox::event(event);
+  if (event->type() == QEvent::Polish) UpdateOpaque();
+  return handled;
+}
+
+void TGroupBox::UpdateOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground() && width() * height() <= LargestCachedFrame);
+}
+
 void TGroupBox::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) laidOut_ = false;
   if (ChangesLook(event)) lookKey_.clear();
+  if (ChangesLook(event) || event->type() == QEvent::FontChange) picture_ = QPixmap();
   QGroupBox::changeEvent(event);
 }
 
 void TGroupBox::resizeEvent(QResizeEvent* event) {
   laidOut_ = false;
+  picture_ = QPixmap();
+  if (testAttribute(Qt::WA_WState_Polished)) UpdateOpaque();
   QGroupBox::resizeEvent(event);
 }
 
@@ -188,6 +263,7 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     title_.setTextFormat(Qt::PlainText);
     title_.prepare(QTransform(), font());
     laidOut_ = true;
+    picture_ = QPixmap();
   }
   QPainter p(this);
   auto drawFrame = [&](QPainter& painter, QRect r) {
@@ -199,15 +275,42 @@ void TGroupBox::paintEvent(QPaintEvent*) {
     frame.rect = r;
     style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
   };
-  // A large frame costs more to blend from a picture than to draw.
-  constexpr int LargestCachedFrame = 256 * 128;
-  if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
+  const qreal dpr = devicePixelRatioF();
+  auto framePicture = [&] {
+    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+    const QString key = PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), dpr, lookKey_);
+    return Cached(key, frameRect_.size(), dpr, drawFrame);
+  };
+  const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+  const QBrush& ground = palette().brush(backgroundRole());
+  if (opaque && !SolidGround(this)) {
+    p.fillRect(rect(), ground);
+    p.drawPixmap(frameRect_.topLeft(), framePicture());
+  } else if (opaque) {
+    // The frame on the ground, one picture for every box of this size and look.
+    const QRgb groundColour = ground.color().rgba();
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state) ||
+        pictureGround_ != groundColour) {
+      const QPixmap frame = framePicture();
+      const QString key = PictureKey(QLatin1String("group-ground"), opt.state, size(), dpr, lookKey_) +
+                          QString::number(groundColour, 16) + QLatin1Char('@') +
+                          QString::number(frameRect_.x()) + QLatin1Char(',') +
+                          QString::number(frameRect_.y());
+      picture_ = Cached(
+          key, size(), dpr,
+          [&](QPainter& painter, QRect) { painter.drawPixmap(frameRect_.topLeft(), frame); }, ground.color());
+      pictureState_ = uint(opt.state);
+      pictureGround_ = groundColour;
+    }
+    p.drawPixmap(0, 0, picture_);
+  } else if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
     drawFrame(p, frameRect_);
   } else {
-    if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-    const QString key =
-        PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), devicePixelRatioF(), lookKey_);
-    p.drawPixmap(frameRect_.topLeft(), Cached(key, frameRect_.size(), devicePixelRatioF(), drawFrame));
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state)) {
+      picture_ = framePicture();
+      pictureState_ = uint(opt.state);
+    }
+    p.drawPixmap(frameRect_.topLeft(), picture_);
   }
   if (!opt.text.isEmpty()) {
     p.setPen(opt.palette.color(QPalette::WindowText));

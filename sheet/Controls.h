@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QStaticText>
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,6 +24,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
 
  public:
   using QCheckBox::QCheckBox;
+
+  bool event(QEvent* event) override;
 
   bool Checked() const override { return isChecked(); }
   void SetChecked(bool checked) override { setChecked(checked); }
@@ -45,6 +48,9 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
 
  private:
   void DrawFocusMark(QPainter& p, const QRect& around) const;
+  void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face, const QColor& ink);
+  // Whether the box fills its background with one opaque colour, which its picture holds.
+  bool SolidBackground() const;
 
   std::optional<QColor> fontColor_;
   bool bold_ = false;
@@ -52,6 +58,22 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   QString lookKey_;                // what the indicator's picture depends on besides its state
   QPixmap indicator_;              // the picture last drawn, and the state it shows
   uint indicatorState_ = 0;
+  // A filled box's whole picture, background, indicator and caption, and what it shows.
+  struct Look {
+    uint state = 0;
+    QRgb ink = 0, fill = 0;
+    bool bold = false;
+    QSize size;
+    qreal dpr = 0;
+    QString text;
+    bool operator==(const Look&) const = default;
+  };
+  // The last two looks shown, latest first: a box goes back and forth between two.
+  struct Picture {
+    QPixmap pixmap;
+    Look look;
+  };
+  std::array<Picture, 2> pictures_;
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid
@@ -62,16 +84,25 @@ class TGroupBox final : public QGroupBox {
  public:
   using QGroupBox::QGroupBox;
 
+  bool event(QEvent* event) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A filled box small enough for its picture paints every pixel itself.
+  void UpdateOpaque();
+
   QStaticText title_;
   QRect titleRect_, frameRect_;
   QString lookKey_;
   bool laidOut_ = false;
+  // The picture last drawn (the frame, on the ground for a filled box) and what it shows.
+  QPixmap picture_;
+  uint pictureState_ = 0;
+  QRgb pictureGround_ = 0;
 };
 
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.
