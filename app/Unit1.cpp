@@ -101,8 +101,7 @@ bool TForm1::CentreOnScreen() {
   const QScreen* s = screen();
   if (!s) return true;
   const QPoint at = placement::Centred(s->geometry(), FrameSize());
-  const QWindow* handle = windowHandle();
-  if (handle && handle->framePosition() == at) return true;
+  if (placement::FramePosition(this) == at) return true;
   placement::MoveFrame(this, at);
   return false;
 }

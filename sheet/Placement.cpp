@@ -1,5 +1,6 @@
 #include "Placement.h"
 
+#include <xcb/xcb.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace placement {
 
@@ -33,12 +35,59 @@ Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize cl
   return {{x, y}, fitted};
 }
 
+namespace {
+
+// The frame's margins as the X11 window manager states them in _NET_FRAME_EXTENTS, in
+// Qt's pixels; none until it has set them. Qt's own margins are measured from the
+// frame window until then, and for a moment include invisible borders: a window
+// centred by them stands that much up and left, and Qt's frame position agrees.
+std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t* c) {
+  static const xcb_atom_t atom = [c] {
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+  }();
+  if (atom == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  std::optional<QMargins> margins;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // left, right, top, bottom
+    const qreal dpr = window->devicePixelRatioF();
+    auto px = [dpr](uint32_t n) { return qRound(n / dpr); };
+    margins = QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
+  }
+  std::free(reply);
+  return margins;
+}
+
+}  // namespace
+
 std::optional<QMargins> KnownFrame(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   if (!handle) return std::nullopt;
-  const QMargins m = handle->frameMargins();
+  QMargins m;
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (x11 && x11->connection()) {
+    const std::optional<QMargins> stated = NetFrameExtents(window, x11->connection());
+    if (!stated) return std::nullopt;
+    m = *stated;
+  } else {
+    m = handle->frameMargins();
+  }
   if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
   return m;
+}
+
+std::optional<QPoint> FramePosition(const QWidget* window) {
+  const std::optional<QMargins> m = KnownFrame(window);
+  if (!m) return std::nullopt;
+  return window->windowHandle()->geometry().topLeft() - QPoint(m->left(), m->top());
 }
 
 void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
@@ -112,10 +161,10 @@ bool KeepPlace::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->spontaneous()) return false;
   const QWindow* handle = window_->windowHandle();
   if (event->type() == QEvent::Hide && handle && KnownFrame(window_)) {
-    hiddenAt_ = handle->framePosition();
+    hiddenAt_ = FramePosition(window_);
   } else if (event->type() == QEvent::Show && hiddenAt_) {
     WhenFrameKnown(window_, [this, at = *hiddenAt_] {
-      if (window_->windowHandle()->framePosition() == at) return true;
+      if (FramePosition(window_) == at) return true;
       MoveFrame(window_, at);
       return false;
     });

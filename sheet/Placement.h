@@ -36,11 +36,14 @@ struct Fit {
 // moves up and left just as far as it must.
 Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client);
 
-// The margins of the window manager's frame around `window`, once known. Before
-// the manager sets _NET_FRAME_EXTENTS, Qt measures the frame window, which for a
-// moment after mapping may still be 1 x 1 (negative margins: not known yet) and
-// may include invisible borders (so the margins can still change once).
+// The margins of the window manager's frame around `window`, once known: on X11 as
+// the manager states them in _NET_FRAME_EXTENTS (Qt measures the frame window until
+// then, which for a moment after mapping may still be 1 x 1 or include invisible
+// borders); elsewhere as Qt reports them, once they are neither empty nor negative.
 std::optional<QMargins> KnownFrame(const QWidget* window);
+
+// Where the top-left corner of the window manager's frame stands, once the frame is known.
+std::optional<QPoint> FramePosition(const QWidget* window);
 
 // Puts a top-level window's frame at `at`. Once the frame is known this asks for
 // the frame's place, with north-west gravity; QWidget::move on a created window

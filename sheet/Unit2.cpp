@@ -355,8 +355,7 @@ bool TForm2::FitToWorkArea(const QMargins& frame) {
   if (!s) return true;
   const placement::Fit fit =
       placement::FitInside(placement::UsableArea(*s), frame, DesignedPlace, DesignedSize);
-  const QWindow* handle = windowHandle();
-  if (handle && handle->framePosition() == fit.frameAt && size() == fit.client) return true;
+  if (placement::FramePosition(this) == fit.frameAt && size() == fit.client) return true;
   resize(fit.client);
   placement::MoveFrame(this, fit.frameAt, frame);
   return false;
