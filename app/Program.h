@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "Desktop.h"
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -19,9 +20,17 @@ struct Program {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
     Form2.BuildAfterFirstFrameOf(&Form1);
+    startup::DecodeStylePictures(Form1);
   }
 };
 
 // The name the desktop lists the program under (its desktop entry's Name, and the
 // application's name for assistive technologies); no window caption shows it.
 inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }
+
+// Once the application exists and the machine's checks have passed, before the
+// windows are made: the threads that painting waits on, and the desktop's name.
+inline void PrepareApplication() {
+  startup::StartPaintingThreads();
+  SetApplicationTitle();
+}

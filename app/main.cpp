@@ -13,11 +13,9 @@ int main(int argc, char* argv[]) {
   startup::DisplayOpened();
   if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
   if (!CheckFonts()) return 1;
-  startup::StartPaintingThreads();
-  SetApplicationTitle();
+  PrepareApplication();
   Program program;
   const WindowWatch watch{&program.Form1, &program.Form2};
-  startup::DecodeStylePictures(program.Form1);
   program.Form1.show();
   return app.exec();
 }

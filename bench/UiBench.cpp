@@ -38,7 +38,6 @@
 
 #include "FormBuilder.h"
 #include "Program.h"
-#include "Startup.h"
 
 namespace {
 
@@ -131,10 +130,8 @@ int Start(bool program) {
   std::unique_ptr<QWidget> floor;
   QWidget* window = nullptr;
   if (program) {
-    SetApplicationTitle();
-    startup::StartPaintingThreads();
+    PrepareApplication();
     p = std::make_unique<Program>();
-    startup::DecodeStylePictures(p->Form1);
     window = &p->Form1;
   } else {
     floor.reset(FloorWindow());
@@ -148,10 +145,8 @@ int Start(bool program) {
 }
 
 int InProcess(int rounds, int settleMs) {
-  SetApplicationTitle();
-  startup::StartPaintingThreads();
+  PrepareApplication();
   Program p;
-  startup::DecodeStylePictures(p.Form1);
   PaintCounter form1Paints(&p.Form1), sheetPaints(&p.Form2);
   p.Form1.show();
   WaitForFrame(form1Paints);

@@ -100,15 +100,25 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
   return *it;
 }
 
+// Whether a widget fills its background with one opaque colour, which a picture can hold.
+bool SolidGround(const QWidget* w) {
+  const QBrush& fill = w->palette().brush(w->backgroundRole());
+  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
+}
+
 }  // namespace
 
-void TCheckBox::PrepareBoldCaption(QPainter& painter) {
+const QFont& TCheckBox::BoldFont() {
   if (!boldFont_) {
     boldFont_ = font();
     boldFont_->setBold(true);
   }
-  painter.setFont(*boldFont_);
-  painter.drawStaticText(QPointF(0, 0), PreparedText(text(), *boldFont_));
+  return *boldFont_;
+}
+
+void TCheckBox::PrepareBoldCaption(QPainter& painter) {
+  painter.setFont(BoldFont());
+  painter.drawStaticText(QPointF(0, 0), PreparedText(text(), BoldFont()));
 }
 
 bool TCheckBox::event(QEvent* event) {
@@ -125,54 +135,41 @@ void TCheckBox::changeEvent(QEvent* event) {
   QCheckBox::changeEvent(event);
 }
 
-bool TCheckBox::SolidBackground() const {
-  const QBrush& fill = palette().brush(backgroundRole());
-  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
-}
-
 void TCheckBox::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  if (bold_ && !boldFont_) {
-    boldFont_ = font();
-    boldFont_->setBold(true);
-  }
-  const QFont& face = bold_ ? *boldFont_ : font();
+  const QFont& face = bold_ ? BoldFont() : font();
   const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
 
-  if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-    const QBrush& fill = palette().brush(backgroundRole());
-    if (!SolidBackground()) {
-      p.fillRect(rect(), fill);
-    } else {
-      // One picture per look and state, shared by every box that shows the same: the
-      // sheet repaints hundreds of boxes on each show.
-      const qreal dpr = devicePixelRatioF();
-      const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
-      auto shows = [&](const Picture& picture) { return !picture.pixmap.isNull() && picture.look == look; };
-      if (!shows(pictures_[0]) && shows(pictures_[1])) {
-        std::swap(pictures_[0], pictures_[1]);
-      } else if (!shows(pictures_[0])) {
-        if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-        const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
-                            QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
-                            face.key() + QLatin1Char('|') + opt.text;
-        pictures_[1] = std::move(pictures_[0]);
-        pictures_[0] = {
-            Cached(
-                key, size(), dpr,
-                [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); }, fill.color()),
-            look};
-      }
-      p.drawPixmap(0, 0, pictures_[0].pixmap);
-      if (opt.state & QStyle::State_HasFocus)
-        DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
-      return;
+  const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+  const QBrush& fill = palette().brush(backgroundRole());
+  if (opaque && SolidGround(this)) {
+    // One picture per look and state, shared by every box that shows the same: the
+    // sheet repaints hundreds of boxes on each show.
+    const qreal dpr = devicePixelRatioF();
+    const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
+    auto shows = [&](const Picture& picture) { return !picture.pixmap.isNull() && picture.look == look; };
+    if (!shows(pictures_[0]) && shows(pictures_[1])) {
+      std::swap(pictures_[0], pictures_[1]);
+    } else if (!shows(pictures_[0])) {
+      if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+      const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
+                          QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
+                          face.key() + QLatin1Char('|') + opt.text;
+      pictures_[1] = std::move(pictures_[0]);
+      pictures_[0] = {
+          Cached(
+              key, size(), dpr, [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); },
+              fill.color()),
+          look};
     }
+    p.drawPixmap(0, 0, pictures_[0].pixmap);
+  } else {
+    if (opaque) p.fillRect(rect(), fill);
+    DrawBoxAndCaption(p, opt, face, ink);
   }
-  DrawBoxAndCaption(p, opt, face, ink);
   if (opt.state & QStyle::State_HasFocus)
     DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
 }
@@ -220,11 +217,6 @@ namespace {
 
 // A large frame costs more to blend from a picture than to draw.
 constexpr int LargestCachedFrame = 256 * 128;
-
-bool SolidGround(const QWidget* w) {
-  const QBrush& fill = w->palette().brush(w->backgroundRole());
-  return fill.style() == Qt::SolidPattern && fill.color().alpha() == 255;
-}
 
 }  // namespace
 

@@ -49,8 +49,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
  private:
   void DrawFocusMark(QPainter& p, const QRect& around) const;
   void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face, const QColor& ink);
-  // Whether the box fills its background with one opaque colour, which its picture holds.
-  bool SolidBackground() const;
+  const QFont& BoldFont();  // the box's font made bold, made once needed
 
   std::optional<QColor> fontColor_;
   bool bold_ = false;
