@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace forms {
 
@@ -218,6 +221,39 @@ namespace {
 // A large frame costs more to blend from a picture than to draw.
 constexpr int LargestCachedFrame = 256 * 128;
 
+// Draws a picture at `at` one rectangle of the paint region at a time. Opaque children
+// cut the region into many parts, and through such a clip Qt's raster engine blends a
+// picture span by span: a whole question box makes enough spans for Qt to hand them to
+// its thread pool and wait, each part alone too few.
+void DrawPerRect(QPainter& p, const QRegion& region, QPoint at, const QPixmap& picture) {
+  if (region.rectCount() <= 1) {
+    p.drawPixmap(at, picture);
+    return;
+  }
+  const qreal dpr = picture.devicePixelRatio();
+  const QRect covered(at, picture.deviceIndependentSize().toSize());
+  for (const QRect& r : region) {
+    const QRect part = r & covered;
+    if (part.isEmpty()) continue;
+    const QRect source(QPointF((part.topLeft() - at) * dpr).toPoint(), QSizeF(part.size() * dpr).toSize());
+    p.drawPixmap(part, picture, source);
+  }
+}
+
+// Runs `draw` once for each piece of the paint region, no piece taller than Qt's raster
+// engine fills on this thread: it stretches a frame's sides row by row and hands a
+// taller run of rows, in stripes, to its thread pool while this thread waits.
+template <class Draw>
+void DrawInPieces(QPainter& p, const QRegion& region, Draw&& draw) {
+  const int rows = std::max(1, int(64 / p.device()->devicePixelRatioF()));
+  for (const QRect& r : region)
+    for (int top = r.top(); top <= r.bottom(); top += rows) {
+      p.setClipRect(QRect(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top)));
+      draw();
+    }
+  p.setClipping(false);
+}
+
 }  // namespace
 
 bool TGroupBox::event(QEvent* event) {
@@ -244,7 +280,7 @@ void TGroupBox::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
 }
 
-void TGroupBox::paintEvent(QPaintEvent*) {
+void TGroupBox::paintEvent(QPaintEvent* event) {
   QStyleOptionGroupBox opt;
   initStyleOption(&opt);
   QStyle* style = this->style();
@@ -277,38 +313,83 @@ void TGroupBox::paintEvent(QPaintEvent*) {
   const QBrush& ground = palette().brush(backgroundRole());
   if (opaque && !SolidGround(this)) {
     p.fillRect(rect(), ground);
-    p.drawPixmap(frameRect_.topLeft(), framePicture());
+    drawFrame(p, frameRect_);
   } else if (opaque) {
     // The frame on the ground, one picture for every box of this size and look.
     const QRgb groundColour = ground.color().rgba();
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state) ||
         pictureGround_ != groundColour) {
-      const QPixmap frame = framePicture();
+      if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
       const QString key = PictureKey(QLatin1String("group-ground"), opt.state, size(), dpr, lookKey_) +
                           QString::number(groundColour, 16) + QLatin1Char('@') +
                           QString::number(frameRect_.x()) + QLatin1Char(',') +
                           QString::number(frameRect_.y());
       picture_ = Cached(
-          key, size(), dpr,
-          [&](QPainter& painter, QRect) { painter.drawPixmap(frameRect_.topLeft(), frame); }, ground.color());
+          key, size(), dpr, [&](QPainter& painter, QRect) { drawFrame(painter, frameRect_); },
+          ground.color());
       pictureState_ = uint(opt.state);
       pictureGround_ = groundColour;
     }
-    p.drawPixmap(0, 0, picture_);
+    DrawPerRect(p, event->region(), QPoint(0, 0), picture_);
   } else if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
-    drawFrame(p, frameRect_);
+    DrawInPieces(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });
   } else {
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state)) {
       picture_ = framePicture();
       pictureState_ = uint(opt.state);
     }
-    p.drawPixmap(frameRect_.topLeft(), picture_);
+    DrawPerRect(p, event->region(), frameRect_.topLeft(), picture_);
   }
   if (!opt.text.isEmpty()) {
     p.setPen(opt.palette.color(QPalette::WindowText));
     p.setFont(font());
     p.drawStaticText(titleRect_.topLeft(), title_);
   }
+}
+
+void TScrollBar::changeEvent(QEvent* event) {
+  if (ChangesLook(event)) {
+    lookKey_.clear();
+    pictureKey_.clear();
+  }
+  QScrollBar::changeEvent(event);
+}
+
+void TScrollBar::paintEvent(QPaintEvent* event) {
+  // Which part is hovered or pressed only QScrollBar knows: then it paints itself.
+  if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+    QScrollBar::paintEvent(event);
+    return;
+  }
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  opt.subControls = QStyle::SC_All;
+  opt.activeSubControls = QStyle::SC_None;
+  const qreal dpr = devicePixelRatioF();
+  if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
+  const QString key = PictureKey(QLatin1String("scroll-bar"), opt.state, size(), dpr, lookKey_) +
+                      QStringLiteral("%1-%2-%3-%4-%5-%6-%7-%8-%9")
+                          .arg(int(opt.orientation))
+                          .arg(opt.minimum)
+                          .arg(opt.maximum)
+                          .arg(opt.sliderPosition)
+                          .arg(opt.sliderValue)
+                          .arg(opt.pageStep)
+                          .arg(opt.singleStep)
+                          .arg(int(opt.upsideDown))
+                          .arg(int(opt.direction));
+  if (key != pictureKey_ || picture_.isNull()) {
+    // Its own picture only, not the shared cache: scrolling makes one per position.
+    picture_ = QPixmap(size() * dpr);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(Qt::transparent);
+    QPainter painter(&picture_);
+    opt.rect = rect();
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &painter, this);
+    pictureKey_ = key;
+  }
+  QPainter p(this);
+  p.drawPixmap(0, 0, picture_);
 }
 
 TRadioGroup::TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns,

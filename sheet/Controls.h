@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QStaticText>
 #include <array>
 #include <optional>
@@ -102,6 +103,26 @@ class TGroupBox final : public QGroupBox {
   QPixmap picture_;
   uint pictureState_ = 0;
   QRgb pictureGround_ = 0;
+};
+
+// A scroll bar that paints from a picture of its look and position while no pointer is
+// over it or pressing it: the style fills its groove and handle with gradients, and Qt's
+// raster engine hands each tall gradient, in stripes, to its thread pool and waits, on
+// every show of the window.
+class TScrollBar final : public QScrollBar {
+  Q_OBJECT
+
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString lookKey_;
+  QString pictureKey_;  // what `picture_` shows
+  QPixmap picture_;
 };
 
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -232,6 +233,13 @@ void TForm2::BuildComponents() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(false);
+  for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+    const bool vertical = o == Qt::Vertical;
+    QScrollBar* stock = vertical ? scroll_->verticalScrollBar() : scroll_->horizontalScrollBar();
+    auto* bar = new forms::TScrollBar(o);
+    bar->setObjectName(stock->objectName());
+    vertical ? scroll_->setVerticalScrollBar(bar) : scroll_->setHorizontalScrollBar(bar);
+  }
   client_ = new QWidget;
   client_->setObjectName(QStringLiteral("ClientArea"));
   client_->setFixedSize(945, 905);

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -220,6 +224,161 @@ TEST(QuestionBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
     const QImage expected = drawn->grab().toImage();
     EXPECT_FALSE(expected.isNull());
     EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's pixels as the screen has them: the offscreen platform grabs a window from
+// its backing store, which Qt paints with each widget's opaque children cut out.
+QImage OnScreen(QWidget& w) { return w.screen()->grabWindow(w.winId()).toImage(); }
+
+long DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// The largest difference of any colour channel of any pixel.
+int LargestDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q))});
+    }
+  return most;
+}
+
+// One control of ours and the stock Qt control it must look like, made alike.
+struct Pair {
+  const char* name;
+  std::function<QWidget*(QWidget& parent, bool ours)> make;
+  std::vector<std::function<void(QWidget&)>> steps;  // each shown on the screen before the next
+  QSize size;
+};
+
+// Four filled choice boxes on a box, as a question of the sheet.
+void AddChoices(QWidget* box) {
+  for (int c = 0; c < 4; ++c) {
+    auto* choice = new forms::TCheckBox(QString::number(c + 1), box);
+    choice->setAutoFillBackground(true);
+    choice->setBackgroundRole(QPalette::Window);
+    choice->setFocusPolicy(Qt::NoFocus);
+    choice->setGeometry(8 + 40 * c, 16, 33, 17);
+  }
+}
+
+QWidget* Filled(QWidget* w, QColor colour) {
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  w->setPalette(p);
+  return w;
+}
+
+QGroupBox* Group(QWidget& parent, bool ours, const QString& title) {
+  return ours ? new forms::TGroupBox(title, &parent) : new QGroupBox(title, &parent);
+}
+
+TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
+  const QColor gray(128, 128, 128), silver(192, 192, 192);
+  auto question = [=](QWidget& parent, bool ours) -> QWidget* {
+    QWidget* box = Filled(Group(parent, ours, QStringLiteral("問題7")), gray);
+    AddChoices(box);
+    return box;
+  };
+  // Larger than any frame kept as a picture, with filled panels and questions on it.
+  auto exam = [=](QWidget& parent, bool ours) -> QWidget* {
+    QWidget* frame = Filled(Group(parent, ours, QStringLiteral("（制限時間 2時間30分）")), silver);
+    auto* panel = static_cast<QFrame*>(Filled(new QFrame(frame), gray));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(8, 24, 160, 250);
+    for (int q = 0; q < 5; ++q) question(*frame, true)->setGeometry(180, 32 + 48 * q, 169, 41);
+    return frame;
+  };
+  auto scrollBar = [](Qt::Orientation o) {
+    return [o](QWidget& parent, bool ours) -> QWidget* {
+      QScrollBar* bar = ours ? new forms::TScrollBar(o, &parent) : new QScrollBar(o, &parent);
+      bar->setRange(0, 254);
+      bar->setPageStep(651);
+      return bar;
+    };
+  };
+  auto to = [](int value) { return [value](QWidget& w) { static_cast<QScrollBar&>(w).setValue(value); }; };
+  auto disable = [](QWidget& w) { w.setEnabled(false); };
+  auto blue = [](QWidget& w) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, QColor(70, 110, 170));
+    p.setColor(QPalette::Button, QColor(70, 110, 170));
+    w.setPalette(p);
+  };
+  static const std::string_view years[] = {"平成21年度", "平成22年度", "平成23年度", "平成24年度"};
+  auto radios = [](QWidget& parent, bool ours) -> QWidget* {
+    auto* group = new forms::TRadioGroup(QStringLiteral("過去問題"), years, 1, &parent);
+    group->setGeometry(0, 0, 200, 150);
+    group->ArrangeButtons();
+    if (ours) return group;
+    // The same buttons in the same places, on a stock group box.
+    auto* stock = new QGroupBox(group->title(), &parent);
+    stock->setGeometry(group->geometry());
+    for (QAbstractButton* b : group->buttons()) b->setParent(stock);
+    delete group;
+    return stock;
+  };
+  const Pair pairs[] = {
+      {"a question box", question, {}, {169, 41}},
+      {"a question box, disabled", question, {disable}, {169, 41}},
+      {"a question box on another ground", question, {blue}, {169, 41}},
+      {"the exam frame", exam, {}, {360, 300}},
+      {"the exam frame on another ground", exam, {blue}, {360, 300}},
+      {"a vertical scroll bar", scrollBar(Qt::Vertical), {}, {16, 400}},
+      {"a vertical scroll bar, moved after it was shown", scrollBar(Qt::Vertical), {to(120)}, {16, 400}},
+      {"a vertical scroll bar, moved back", scrollBar(Qt::Vertical), {to(254), to(0)}, {16, 400}},
+      {"a vertical scroll bar, disabled", scrollBar(Qt::Vertical), {disable}, {16, 400}},
+      {"a vertical scroll bar in another palette", scrollBar(Qt::Vertical), {blue}, {16, 400}},
+      {"a horizontal scroll bar", scrollBar(Qt::Horizontal), {to(60)}, {300, 16}},
+      {"the years' radio group", radios, {}, {200, 150}},
+      {"the years' radio group, disabled", radios, {disable}, {200, 150}},
+  };
+  for (const Pair& c : pairs) {
+    SCOPED_TRACE(c.name);
+    // Each in a window of its own at the same place: Qt stretches a frame's picture with
+    // roundings that follow the place on the window.
+    QWidget oursWindow, stockWindow;
+    QWidget* ours = c.make(oursWindow, true);
+    QWidget* stock = c.make(stockWindow, false);
+    for (auto [window, w] : {std::pair{&oursWindow, ours}, std::pair{&stockWindow, stock}}) {
+      window->resize(c.size + QSize(20, 20));
+      w->setGeometry(QRect(QPoint(10, 10), c.size));
+      window->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    // Qt cuts opaque children out of what a parent paints: the stock one paints whole.
+    for (auto* choice : stock->findChildren<forms::TCheckBox*>())
+      choice->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    stock->update();
+    Settle();
+    for (const auto& step : c.steps) {
+      step(*ours);
+      step(*stock);
+      Settle();
+      OnScreen(oursWindow);
+    }
+    const QImage shown = OnScreen(oursWindow).copy(QRect(ours->pos(), c.size));
+    const QImage expected = OnScreen(stockWindow).copy(QRect(stock->pos(), c.size));
+    EXPECT_FALSE(expected.isNull());
+    // Our frames are drawn into pictures at their origin, the stock one where the widget
+    // is: Qt's stretching of the style's frame rounds a shade apart there, nothing more.
+    EXPECT_LE(LargestDifference(shown, expected), 1);
+    // And what the screen shows, painted around opaque children, is the whole picture.
+    EXPECT_EQ(DifferentPixels(shown, ours->grab().toImage().convertToFormat(shown.format())), 0);
   }
 }
 

@@ -13,11 +13,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -481,6 +485,66 @@ TEST_F(SheetWindow, TheTitleIsSetBeforeTheWindowIsVisible) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(watch.titleAtShow, "平成18年度学科試験");
+}
+
+// Holds the only worker of Qt's global thread pool until released, or for some seconds:
+// a paint that hands work to the pool meanwhile waits for it.
+class HeldPool {
+ public:
+  HeldPool() : previousMax_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->start([this] {
+      started_.release();
+      releasedInTime_ = release_.tryAcquire(1, 5000);
+    });
+    started_.acquire();
+  }
+  ~HeldPool() { QThreadPool::globalInstance()->setMaxThreadCount(previousMax_); }
+  HeldPool(const HeldPool&) = delete;
+  HeldPool& operator=(const HeldPool&) = delete;
+
+  // Whether everything up to now ran while the worker was still held.
+  bool Release() {
+    release_.release();
+    QThreadPool::globalInstance()->waitForDone();
+    return releasedInTime_;
+  }
+
+ private:
+  int previousMax_;
+  QSemaphore started_, release_;
+  std::atomic<bool> releasedInTime_ = false;
+};
+
+TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
+  // A paint that hands work to the pool waits for a worker: where the pool is busy, or
+  // no thread can be made, the window stalls. Once the sheet has been shown, its pictures
+  // are made; scrolling draws the scroll bar afresh, whose gradients Qt still hands over.
+  Start(0);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+  };
+  const Case cases[] = {
+      {"a tick", [&] { Box(17)->click(); }},
+      {"normal scoring", [&] { form->Button1->click(); }},
+      {"the answers shown", [&] { form->Button3->click(); }},
+      {"the answers hidden", [&] { form->Button3->click(); }},
+      {"shown again",
+       [&] {
+         form->close();
+         Start(1);
+       }},
+      {"painted whole", [&] { form->repaint(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldPool held;
+    c.action();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(held.Release()) << "a paint waited on the thread pool";
+  }
 }
 
 TEST_F(SheetWindow, ClosingTheSheetDoesNotEndTheProgram) {
