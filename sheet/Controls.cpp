@@ -240,17 +240,20 @@ void DrawPerRect(QPainter& p, const QRegion& region, QPoint at, const QPixmap& p
   }
 }
 
-// Runs `draw` once for each piece of the paint region, no piece taller than Qt's raster
-// engine fills on this thread: it stretches a frame's sides row by row and hands a
-// taller run of rows, in stripes, to its thread pool while this thread waits.
+// Runs `draw` once for each rectangle of the paint region, clipped to it. Through a clip
+// of many parts Qt's raster engine stretches a frame's sides span by span and hands a
+// tall run of spans to its thread pool while this thread waits; within one rectangle it
+// stretches them directly.
 template <class Draw>
-void DrawInPieces(QPainter& p, const QRegion& region, Draw&& draw) {
-  const int rows = std::max(1, int(64 / p.device()->devicePixelRatioF()));
-  for (const QRect& r : region)
-    for (int top = r.top(); top <= r.bottom(); top += rows) {
-      p.setClipRect(QRect(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top)));
-      draw();
-    }
+void DrawPerRectClip(QPainter& p, const QRegion& region, Draw&& draw) {
+  if (region.rectCount() <= 1) {
+    draw();
+    return;
+  }
+  for (const QRect& r : region) {
+    p.setClipRect(r);
+    draw();
+  }
   p.setClipping(false);
 }
 
@@ -306,7 +309,9 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
   const qreal dpr = devicePixelRatioF();
   auto framePicture = [&] {
     if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
-    const QString key = PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), dpr, lookKey_);
+    // The style sets the frame below the title, by the height of the font.
+    const QString key =
+        PictureKey(QLatin1String("group-frame"), opt.state, frameRect_.size(), dpr, lookKey_) + font().key();
     return Cached(key, frameRect_.size(), dpr, drawFrame);
   };
   const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
@@ -323,7 +328,7 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
       const QString key = PictureKey(QLatin1String("group-ground"), opt.state, size(), dpr, lookKey_) +
                           QString::number(groundColour, 16) + QLatin1Char('@') +
                           QString::number(frameRect_.x()) + QLatin1Char(',') +
-                          QString::number(frameRect_.y());
+                          QString::number(frameRect_.y()) + QLatin1Char('-') + font().key();
       picture_ = Cached(
           key, size(), dpr, [&](QPainter& painter, QRect) { drawFrame(painter, frameRect_); },
           ground.color());
@@ -332,7 +337,7 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
     }
     DrawPerRect(p, event->region(), QPoint(0, 0), picture_);
   } else if (frameRect_.width() * frameRect_.height() > LargestCachedFrame) {
-    DrawInPieces(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });
+    DrawPerRectClip(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });
   } else {
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr || pictureState_ != uint(opt.state)) {
       picture_ = framePicture();

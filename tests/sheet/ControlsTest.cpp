@@ -313,6 +313,16 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
   };
   auto to = [](int value) { return [value](QWidget& w) { static_cast<QScrollBar&>(w).setValue(value); }; };
   auto disable = [](QWidget& w) { w.setEnabled(false); };
+  auto largerFont = [](QWidget& w) {
+    QFont f = w.font();
+    f.setPixelSize(20);
+    w.setFont(f);
+  };
+  auto largerQuestion = [=](QWidget& parent, bool ours) {
+    QWidget* box = question(parent, ours);
+    largerFont(*box);
+    return box;
+  };
   auto blue = [](QWidget& w) {
     QPalette p = w.palette();
     p.setColor(QPalette::Window, QColor(70, 110, 170));
@@ -336,6 +346,9 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
       {"a question box", question, {}, {169, 41}},
       {"a question box, disabled", question, {disable}, {169, 41}},
       {"a question box on another ground", question, {blue}, {169, 41}},
+      // After the boxes above, of the same size in another font.
+      {"a question box in a larger font", largerQuestion, {}, {169, 41}},
+      {"a question box whose font grew", question, {largerFont}, {169, 41}},
       {"the exam frame", exam, {}, {360, 300}},
       {"the exam frame on another ground", exam, {blue}, {360, 300}},
       {"a vertical scroll bar", scrollBar(Qt::Vertical), {}, {16, 400}},
