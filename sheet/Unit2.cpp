@@ -233,13 +233,13 @@ void TForm2::BuildComponents() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(false);
-  for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
-    const bool vertical = o == Qt::Vertical;
-    QScrollBar* stock = vertical ? scroll_->verticalScrollBar() : scroll_->horizontalScrollBar();
-    auto* bar = new forms::TScrollBar(o);
+  auto ours = [](const QScrollBar* stock) {
+    auto* bar = new forms::TScrollBar(stock->orientation());
     bar->setObjectName(stock->objectName());
-    vertical ? scroll_->setVerticalScrollBar(bar) : scroll_->setHorizontalScrollBar(bar);
-  }
+    return bar;
+  };
+  scroll_->setVerticalScrollBar(ours(scroll_->verticalScrollBar()));
+  scroll_->setHorizontalScrollBar(ours(scroll_->horizontalScrollBar()));
   client_ = new QWidget;
   client_->setObjectName(QStringLiteral("ClientArea"));
   client_->setFixedSize(945, 905);

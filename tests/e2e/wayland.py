@@ -65,11 +65,10 @@ class Weston:
         self.env = dict(s.env)
         del self.env["DISPLAY"]  # no X11, no Xwayland: Wayland only
         self.env.update(WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland")
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland.supp")
-        self.env["LSAN_OPTIONS"] = ":".join(filter(None, [s.env.get("LSAN_OPTIONS", ""), f"suppressions={supp}"]))
-        # Qt's EGL integration loads Mesa's driver, which leaves a block behind and is
-        # unloaded before the leak check, so that no suppression can name it; the X11
-        # roads check the program's own leaks.
+        # No leak check here: Qt's Wayland plugin leaves some of its proxies undestroyed,
+        # and its EGL integration loads Mesa's driver, which leaves a block behind and is
+        # unloaded before the check, so that no suppression can name it. The X11 roads
+        # check the program's own leaks.
         self.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
 
     def xdotool(self, *args):

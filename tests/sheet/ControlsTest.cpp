@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "Pixels.h"
 
 namespace {
 
@@ -28,6 +29,16 @@ void Settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
+}
+
+// Fills a widget with its own colour, as the sheet's panels and boxes.
+template <class W>
+W* Filled(W* w, QColor colour) {
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  w->setPalette(p);
+  return w;
 }
 
 using Step = std::function<void(forms::TCheckBox&)>;
@@ -109,12 +120,8 @@ const Step LargerFont = [](forms::TCheckBox& b) {
 
 // A box on a filled panel of the sheet's gray, filling itself with that gray.
 forms::TCheckBox* FilledBox(QWidget& window, int left) {
-  auto* panel = new QWidget(&window);
+  auto* panel = Filled(new QWidget(&window), QColor(128, 128, 128));
   panel->setGeometry(left, 0, 50, 30);
-  panel->setAutoFillBackground(true);
-  QPalette p = panel->palette();
-  p.setColor(QPalette::Window, QColor(128, 128, 128));
-  panel->setPalette(p);
   auto* box = new forms::TCheckBox(QStringLiteral("3"), panel);
   box->setAutoFillBackground(true);
   box->setBackgroundRole(QPalette::Window);  // as the sheet's boxes, not the button face
@@ -175,11 +182,7 @@ using GroupStep = std::function<void(forms::TGroupBox&)>;
 
 // A question box as the sheet makes it: titled, filled with its gray.
 forms::TGroupBox* QuestionBox(QWidget& window, int left) {
-  auto* box = new forms::TGroupBox(QStringLiteral("問題7"), &window);
-  box->setAutoFillBackground(true);
-  QPalette p = box->palette();
-  p.setColor(QPalette::Window, QColor(128, 128, 128));
-  box->setPalette(p);
+  auto* box = Filled(new forms::TGroupBox(QStringLiteral("問題7"), &window), QColor(128, 128, 128));
   box->setGeometry(left, 0, 169, 41);
   return box;
 }
@@ -231,17 +234,8 @@ TEST(QuestionBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
 
 namespace {
 
-// The window's pixels as the screen has them: the offscreen platform grabs a window from
-// its backing store, which Qt paints with each widget's opaque children cut out.
-QImage OnScreen(QWidget& w) { return w.screen()->grabWindow(w.winId()).toImage(); }
-
-long DifferentPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  long n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-  return n;
-}
+using pixels::DifferentPixels;
+using pixels::OnScreen;
 
 // The largest difference of any colour channel of any pixel.
 int LargestDifference(const QImage& a, const QImage& b) {
@@ -275,14 +269,6 @@ void AddChoices(QWidget* box) {
   }
 }
 
-QWidget* Filled(QWidget* w, QColor colour) {
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, colour);
-  w->setPalette(p);
-  return w;
-}
-
 QGroupBox* Group(QWidget& parent, bool ours, const QString& title) {
   return ours ? new forms::TGroupBox(title, &parent) : new QGroupBox(title, &parent);
 }
@@ -297,7 +283,7 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
   // Larger than any frame kept as a picture, with filled panels and questions on it.
   auto exam = [=](QWidget& parent, bool ours) -> QWidget* {
     QWidget* frame = Filled(Group(parent, ours, QStringLiteral("（制限時間 2時間30分）")), silver);
-    auto* panel = static_cast<QFrame*>(Filled(new QFrame(frame), gray));
+    auto* panel = Filled(new QFrame(frame), gray);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setGeometry(8, 24, 160, 250);
     for (int q = 0; q < 5; ++q) question(*frame, true)->setGeometry(180, 32 + 48 * q, 169, 41);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "Pixels.h"
 #include "Unit2.h"
 
 namespace {
@@ -25,17 +26,7 @@ void Settle() {
   }
 }
 
-// The window's pixels as the screen has them: the offscreen platform grabs a window
-// from its backing store, where a skipped repaint would leave old pixels.
-QImage OnScreen(QWidget* w) { return w->screen()->grabWindow(w->winId()).toImage(); }
-
-long DifferentPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  long n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-  return n;
-}
+using pixels::DifferentPixels;
 
 struct Sheet {
   exam::YearChoice unit1;
@@ -55,7 +46,7 @@ struct Sheet {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Settle();
-    return OnScreen(form.get());
+    return pixels::OnScreen(*form);
   }
   // Ticks, scores and highlights, without moving the keyboard focus.
   void Work() {
