@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace desktop {
 namespace {
@@ -23,15 +25,6 @@ class TitledApplication final : public QAccessibleApplication {
 
 QAccessibleInterface* NameApplication(const QString&, QObject* object) {
   return object == qApp ? new TitledApplication : nullptr;
-}
-
-QIcon ApplicationIcon() {
-  QIcon icon;
-  // Each size as drawn for it, up to 128: the desktop entry's icon serves larger
-  // views, and the 256 picture would cost the start more than all the others.
-  for (int size : {16, 22, 24, 32, 48, 64, 128})
-    icon.addFile(QStringLiteral(":/icons/jp.kakomon.Saiten-%1.png").arg(size), QSize(size, size));
-  return icon;
 }
 
 // Gives every window the icon once the first window has been exposed: decoding the
@@ -61,6 +54,20 @@ class IconAfterFirstFrame final : public QObject {
 };
 
 }  // namespace
+
+QIcon ApplicationIcon() {
+  QIcon icon;
+  // Each size as drawn for it, up to 128: the desktop entry's icon serves larger
+  // views, and the 256 picture would cost the start more than all the others.
+  for (int size : {16, 22, 24, 32, 48, 64, 128}) {
+    // Read as the PNG it is, which Qt reads itself: a reader that may detect the
+    // format loads every image-format plugin installed to ask whether it reads PNG.
+    QImageReader reader(QStringLiteral(":/icons/jp.kakomon.Saiten-%1.png").arg(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
+  return icon;
+}
 
 void Identify(const char* title) {
   Title() = QString::fromUtf8(title);

@@ -1,6 +1,8 @@
 // How the desktop knows the program: its id, its title and its icon.
 #pragma once
 
+class QIcon;
+
 namespace desktop {
 
 // The id of the desktop entry (jp.kakomon.Saiten.desktop), used as the X11 window
@@ -11,5 +13,8 @@ inline constexpr const char* ApplicationId = "jp.kakomon.Saiten";
 // on) and, for assistive technologies, its title as its name. Run once the
 // application object exists and before any window is created.
 void Identify(const char* title);
+
+// The program's icon, in each size drawn for it.
+QIcon ApplicationIcon();
 
 }  // namespace desktop

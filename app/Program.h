@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "Controls.h"
 #include "Desktop.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -20,7 +21,7 @@ struct Program {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
     Form2.BuildAfterFirstFrameOf(&Form1);
-    startup::DecodeStylePictures(Form1);
+    startup::DecodeStylePictures(*Form1.RadioGroup1);
   }
 };
 

@@ -209,7 +209,7 @@ void StartPaintingThreads() {
   PassOnHeld();
 }
 
-void DecodeStylePictures(const QWidget& window) {
+void DecodeStylePictures(const QWidget& box) {
   // The style draws a group box's frame from a built-in PNG that it reads on first use,
   // by a reader that is not told the format: such a reader loads every image-format
   // plugin installed to ask whether it reads PNG, which Qt itself reads. Read once
@@ -221,9 +221,11 @@ void DecodeStylePictures(const QWidget& window) {
     QImage scratch(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&scratch);
     QStyleOptionFrame frame;
-    frame.initFrom(&window);  // in the window's font, which is loaded already
+    // In the box's font, which its title has loaded: the style measures the font for
+    // the frame's top, and another font would load an engine that nothing shows.
+    frame.initFrom(&box);
     frame.rect = scratch.rect();
-    window.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
+    box.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
   }
   QCoreApplication::setLibraryPaths(folders);
 }

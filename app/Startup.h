@@ -29,9 +29,9 @@ QString UnusableScreen();
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();
 
-// Once `window` is made, before it paints: reads the style's own pictures once
-// without asking any image-format plugin, which they do not need.
-void DecodeStylePictures(const QWidget& window);
+// Once `box`, a group box, is made, before it paints: reads the style's own pictures
+// once without asking any image-format plugin, which they do not need.
+void DecodeStylePictures(const QWidget& box);
 
 // Prints the line and ends the program with exit status 1.
 [[noreturn]] void Fail(const QString& line);

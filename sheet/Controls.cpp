@@ -397,9 +397,8 @@ void TScrollBar::paintEvent(QPaintEvent* event) {
   p.drawPixmap(0, 0, picture_);
 }
 
-TRadioGroup::TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns,
-                         QWidget* parent)
-    : QGroupBox(title, parent), group_(this), columns_(columns < 1 ? 1 : columns) {
+TRadioGroup::TRadioGroup(std::span<const std::string_view> items, int columns, QWidget* parent)
+    : QGroupBox(parent), group_(this), columns_(columns < 1 ? 1 : columns) {
   int id = 0;
   for (std::string_view item : items) {
     auto* button =

@@ -130,7 +130,8 @@ class TRadioGroup final : public QGroupBox {
   Q_OBJECT
 
  public:
-  TRadioGroup(const QString& title, std::span<const std::string_view> items, int columns, QWidget* parent);
+  // Untitled: set the title once the group has its font (the style measures it at once).
+  TRadioGroup(std::span<const std::string_view> items, int columns, QWidget* parent);
 
   int ItemIndex() const { return group_.checkedId(); }  // -1 while nothing is selected
   void SetItemIndex(int index);

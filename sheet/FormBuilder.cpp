@@ -37,31 +37,48 @@ void ApplyInk(QWidget* w, Ink ink) {
   w->setPalette(pal);
 }
 
+// Each widget gets its own font before its caption: a group box measures its title at
+// once, and in the parent's font it would load a font engine that nothing shows.
 QWidget* Make(const Component& c, QWidget* parent) {
   const QString caption = c.caption.toString();
+  auto fonted = [&](auto* w) {
+    if (c.fontPixels) ApplyFont(w, c.fontPixels);
+    return w;
+  };
   switch (c.kind) {
     case Kind::Label: {
-      auto* label = new QLabel(caption, parent);
+      auto* label = fonted(new QLabel(parent));
       label->setAlignment((c.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+      label->setText(caption);
       return label;
     }
     case Kind::Button: {
-      auto* button = new QPushButton(caption, parent);
+      auto* button = fonted(new QPushButton(parent));
+      button->setText(caption);
       button->setAutoDefault(true);  // a focused button takes Enter as well as Space
       return button;
     }
-    case Kind::GroupBox:
-      return new TGroupBox(caption, parent);
+    case Kind::GroupBox: {
+      auto* box = fonted(new TGroupBox(parent));
+      box->setTitle(caption);
+      return box;
+    }
     case Kind::Panel: {
-      auto* panel = new QFrame(parent);
+      auto* panel = fonted(new QFrame(parent));
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
       panel->setLineWidth(1);
       return panel;
     }
-    case Kind::CheckBox:
-      return new TCheckBox(caption, parent);
-    case Kind::RadioGroup:
-      return new TRadioGroup(caption, c.items, c.columns, parent);
+    case Kind::CheckBox: {
+      auto* box = fonted(new TCheckBox(parent));
+      box->setText(caption);
+      return box;
+    }
+    case Kind::RadioGroup: {
+      auto* group = fonted(new TRadioGroup(c.items, c.columns, parent));
+      group->setTitle(caption);
+      return group;
+    }
   }
   return nullptr;
 }
@@ -113,7 +130,6 @@ Components Build(QWidget* client, std::string_view windowName, std::span<const C
     QWidget* w = Make(c, parent);
     const QString name = c.name.toString();
     w->setObjectName(name);
-    if (c.fontPixels) ApplyFont(w, c.fontPixels);
     ApplyFill(w, c.fill);
     ApplyInk(w, c.ink);
     w->setGeometry(c.left, c.top, c.width, c.height);

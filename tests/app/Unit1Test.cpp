@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Controls.h"
+#include "MeasuredFonts.h"
 #include "Unit2.h"
 
 namespace {
@@ -60,6 +61,16 @@ TEST_F(SelectionWindow, ComponentsAsDesigned) {
     EXPECT_EQ(b ? b->text() : g ? g->title() : QString(), r.caption);
   }
   EXPECT_NE(qobject_cast<forms::TRadioGroup*>(form1->RadioGroup1), nullptr);
+}
+
+TEST(SelectionBuild, TheYearsGroupIsMeasuredOnlyInTheFontItShows) {
+  // Measured first in the window's font, the group made Qt load a font engine at
+  // start-up that nothing on the screen uses.
+  const measured::GroupBoxFonts fonts;
+  exam::YearChoice unit1;
+  const TForm1 form(unit1);
+  ASSERT_GT(fonts.Count(), 0u);
+  EXPECT_EQ(fonts.InOtherFonts(), "");
 }
 
 TEST_F(SelectionWindow, YearsInTwoColumnsFilledColumnByColumn) {

@@ -317,7 +317,8 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
   };
   static const std::string_view years[] = {"平成21年度", "平成22年度", "平成23年度", "平成24年度"};
   auto radios = [](QWidget& parent, bool ours) -> QWidget* {
-    auto* group = new forms::TRadioGroup(QStringLiteral("過去問題"), years, 1, &parent);
+    auto* group = new forms::TRadioGroup(years, 1, &parent);
+    group->setTitle(QStringLiteral("過去問題"));
     group->setGeometry(0, 0, 200, 150);
     group->ArrangeButtons();
     if (ours) return group;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "MeasuredFonts.h"
 
 namespace {
 
@@ -188,6 +189,17 @@ TEST_F(SheetWindow, AutoSizedLabelsAreMeasuredInTheFontTheyShow) {
   check("built");
   Start(0);
   check("shown");
+}
+
+TEST(SheetBuild, GroupBoxesAreMeasuredOnlyInTheFontTheyShow) {
+  // A box measured first in its parent's font makes Qt load a font engine, with its
+  // glyphs, that nothing on the screen uses.
+  const measured::GroupBoxFonts fonts;
+  exam::YearChoice unit1;
+  sheet::Unit2Vars unit2;
+  const TForm2 form(unit1, unit2);
+  ASSERT_GT(fonts.Count(), 0u);
+  EXPECT_EQ(fonts.InOtherFonts(), "");
 }
 
 TEST_F(SheetWindow, PlacesMeasuredInTheClientAreaAndTheFrame) {
