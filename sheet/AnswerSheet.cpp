@@ -50,7 +50,7 @@ void AnswerSheet::ResetAllBoxes(bool untick) {
 
 void AnswerSheet::Open() {
   controls_.SetPassNoteVisible(false);
-  controls_.SetTitle(unit1_.YearName + "学科試験");
+  controls_.SetTitle(TitleOf(unit1_.YearName));
   answersShown_ = false;
   ResetResultLine();
   ResetAllBoxes(true);

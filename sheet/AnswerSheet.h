@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Exam.h"
 
@@ -54,6 +55,9 @@ struct Unit2Vars {
 
 inline constexpr const char* ShowAnswersCaption = "正解表示";
 inline constexpr const char* HideAnswersCaption = "正解消去";
+
+// The sheet's title for a year, which opening the sheet sets.
+inline std::string TitleOf(std::string_view yearName) { return std::string(yearName) + "学科試験"; }
 
 // The sheet's operations, in the order of their steps. Reads the year last started
 // from the selection module; owns the answer display flag.

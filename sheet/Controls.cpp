@@ -154,21 +154,18 @@ void TCheckBox::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     const Look look{uint(opt.state), ink.rgba(), fill.color().rgba(), bold_, size(), dpr, opt.text};
     auto shows = [&](const Picture& picture) { return !picture.pixmap.isNull() && picture.look == look; };
-    if (!shows(pictures_[0]) && shows(pictures_[1])) {
-      std::swap(pictures_[0], pictures_[1]);
-    } else if (!shows(pictures_[0])) {
+    auto shown = std::find_if(pictures_.begin(), pictures_.end(), shows);
+    if (shown == pictures_.end()) {
       if (lookKey_.isEmpty()) lookKey_ = LookKey(this);
       const QString key = PictureKey(QLatin1String("choice-picture"), opt.state, size(), dpr, lookKey_) +
                           QStringLiteral("-%1-%2-").arg(ink.rgba(), 0, 16).arg(fill.color().rgba(), 0, 16) +
                           face.key() + QLatin1Char('|') + opt.text;
-      pictures_[1] = std::move(pictures_[0]);
-      pictures_[0] = {
-          Cached(
-              key, size(), dpr, [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); },
-              fill.color()),
-          look};
+      auto draw = [&](QPainter& painter, QRect) { DrawBoxAndCaption(painter, opt, face, ink); };
+      shown = pictures_.end() - 1;  // the look shown longest ago makes way
+      *shown = {Cached(key, size(), dpr, draw, fill.color()), look};
     }
-    p.drawPixmap(0, 0, pictures_[0].pixmap);
+    std::rotate(pictures_.begin(), shown, shown + 1);  // latest first
+    p.drawPixmap(0, 0, pictures_.front().pixmap);
   } else {
     if (opaque) p.fillRect(rect(), fill);
     DrawBoxAndCaption(p, opt, face, ink);

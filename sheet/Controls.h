@@ -68,12 +68,13 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
     QString text;
     bool operator==(const Look&) const = default;
   };
-  // The last two looks shown, latest first: a box goes back and forth between two.
+  // The last looks shown, latest first: a box goes back and forth between a few
+  // (ticked or not, highlighted or not, in an active window or not).
   struct Picture {
     QPixmap pixmap;
     Look look;
   };
-  std::array<Picture, 2> pictures_;
+  std::array<Picture, 4> pictures_;
 };
 
 // A group box whose frame is drawn once per size and look, and whose title is laid

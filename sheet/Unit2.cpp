@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -311,6 +312,12 @@ void TForm2::PrepareFirstShow() {
   constexpr int Band = 128;
   QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
   band.setDevicePixelRatio(dpr);
+  // Laid out first as the show lays it out: placed by its layout, the scroll area gets
+  // its size with the resize events that rendering delivers, sets its ranges and
+  // decides which scroll bars it shows in calls it queues, taken here at once.
+  layout()->activate();
+  render(&band, QPoint(), QRegion(0, 0, 1, 1), RenderFlag::DrawChildren);
+  QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
   for (int top = 0; top < height(); top += Band)
     render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
   // And the bold captions of the answers' highlight, one box of each choice.
@@ -318,6 +325,10 @@ void TForm2::PrepareFirstShow() {
   for (int box = 1; box <= exam::ChoiceCount; ++box)
     if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
       b->PrepareBoldCaption(painter);
+  // And the title of each year, which the opening sets: its glyphs, laid out once.
+  painter.setFont(Label1->font());
+  for (const exam::ExamYear& year : exam::ExamYears)
+    painter.drawText(QPoint(0, Band / 2), QString::fromStdString(sheet::TitleOf(year.label)));
 }
 
 void TForm2::setVisible(bool visible) {

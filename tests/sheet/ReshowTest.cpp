@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -127,6 +129,30 @@ TEST(Reshow, ASheetPreparedWhileHiddenShowsAsOneThatWasNot) {
   const QImage expected = plain.Show(1);  // built by the show itself
   EXPECT_FALSE(expected.isNull());
   EXPECT_EQ(DifferentPixels(first, expected), 0);
+}
+
+TEST(Reshow, ASheetPreparedWhileHiddenIsLaidOutAsTheShowLaysItOut) {
+  // Else the preparation paints another layout, and the first show paints anew.
+  Sheet sheet(TForm2::Construction::Deferred);
+  sheet.form->BuildComponents();
+  sheet.form->PrepareFirstShow();
+  auto layout = [&] {
+    const QScrollArea* area = sheet.form->ScrollArea();
+    QString text =
+        QStringLiteral("view %1x%2").arg(area->viewport()->width()).arg(area->viewport()->height());
+    for (const QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+      text += QStringLiteral("; %1 %2 %3x%4 up to %5 by %6")
+                  .arg(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal",
+                       bar->isVisibleTo(sheet.form.get()) ? "shown" : "hidden")
+                  .arg(bar->width())
+                  .arg(bar->height())
+                  .arg(bar->maximum())
+                  .arg(bar->pageStep());
+    return text.toStdString();
+  };
+  const std::string prepared = layout();
+  sheet.Show(1);
+  EXPECT_EQ(prepared, layout());
 }
 
 }  // namespace
