@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyleOption>
 #include <algorithm>
 
@@ -62,7 +63,9 @@ QString LookKey(const QWidget* w) {
          {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
           QPalette::Highlight, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
       key += QLatin1Char('-') + QString::number(pal.color(group, role).rgba(), 16);
-  return key;
+  // Held by every box of the sheet: boxes of one look share one copy of their key.
+  static QSet<QString> keys;
+  return *keys.insert(key);
 }
 
 // The cache key of a picture of `what` in one state, size and look.
