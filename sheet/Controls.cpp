@@ -122,6 +122,13 @@ const QFont& TCheckBox::BoldFont() {
   return *boldFont_;
 }
 
+void TCheckBox::SetPaintsGround(bool paints) {
+  if (paintsGround_ == paints) return;
+  paintsGround_ = paints;
+  setAttribute(Qt::WA_OpaquePaintEvent, paints || autoFillBackground());
+  update();
+}
+
 void TCheckBox::PrepareBoldCaption(QPainter& painter) {
   painter.setFont(BoldFont());
   painter.drawStaticText(QPointF(0, 0), PreparedText(text(), BoldFont()));
@@ -130,7 +137,8 @@ void TCheckBox::PrepareBoldCaption(QPainter& painter) {
 bool TCheckBox::event(QEvent* event) {
   // A filled box paints every one of its pixels itself, so Qt need not fill it first.
   const bool handled = QCheckBox::event(event);
-  if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground());
+  if (event->type() == QEvent::Polish && !paintsGround_)
+    setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground());
   return handled;
 }
 
@@ -149,9 +157,9 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
 
-  const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+  const bool ownGround = paintsGround_ || testAttribute(Qt::WA_OpaquePaintEvent);
   const QBrush& fill = palette().brush(backgroundRole());
-  if (opaque && SolidGround(this)) {
+  if (ownGround && SolidGround(this)) {
     // One picture per look and state, shared by every box that shows the same: the
     // sheet repaints hundreds of boxes on each show.
     const qreal dpr = devicePixelRatioF();
@@ -170,7 +178,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
     std::rotate(pictures_.begin(), shown, shown + 1);  // latest first
     p.drawPixmap(0, 0, pictures_.front().pixmap);
   } else {
-    if (opaque) p.fillRect(rect(), fill);
+    if (ownGround) p.fillRect(rect(), fill);
     DrawBoxAndCaption(p, opt, face, ink);
   }
   if (opt.state & QStyle::State_HasFocus)

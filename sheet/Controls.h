@@ -41,6 +41,11 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   // the first highlight finds the bold face, its layout and its glyphs ready.
   void PrepareBoldCaption(QPainter& painter);
 
+  // Paints its whole rectangle itself, in the colour of its background role, without
+  // Qt filling it first. Such a box is opaque, and repaints without its parent, unless
+  // it is told otherwise (see TForm2): then Qt paints the parent under it whole.
+  void SetPaintsGround(bool paints);
+
  protected:
   // As the style paints a check box, with its indicator drawn once per look and
   // its caption laid out once per font: the sheet repaints hundreds of them.
@@ -54,6 +59,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
 
   std::optional<QColor> fontColor_;
   bool bold_ = false;
+  bool paintsGround_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
   QString lookKey_;                // what the indicator's picture depends on besides its state
   QPixmap indicator_;              // the picture last drawn, and the state it shows

@@ -15,9 +15,15 @@ QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static
 
 void ApplyFill(QWidget* w, Fill fill) {
   if (fill == Fill::Parent) return;
-  w->setAutoFillBackground(true);
   w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
-  if (fill == Fill::Inherited) return;
+  if (fill == Fill::Inherited) {
+    if (auto* box = qobject_cast<TCheckBox*>(w))
+      box->SetPaintsGround(true);
+    else
+      w->setAutoFillBackground(true);
+    return;
+  }
+  w->setAutoFillBackground(true);
   if (fill == Fill::BtnFace) {
     // The system's button face as the palette has it when painting, not when built.
     w->setBackgroundRole(QPalette::Button);

@@ -262,6 +262,9 @@ void TForm2::BuildComponents() {
   Button2 = components_.get<QPushButton>(QStringLiteral("Button2"));
   Button3 = components_.get<QPushButton>(QStringLiteral("Button3"));
   Button4 = components_.get<QPushButton>(QStringLiteral("Button4"));
+  for (int box = 1; box <= exam::BoxCount; ++box)
+    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
+      choices_.push_back(b);
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
@@ -356,7 +359,23 @@ void TForm2::showEvent(QShowEvent* event) {
     if (!placed_) PlaceAtFirstShow();
     FormShow();
   }
+  // The whole window is painted on the first exposure that follows.
+  SetChoicesOpaque(false);
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
   QWidget::showEvent(event);
+}
+
+void TForm2::SetChoicesOpaque(bool opaque) {
+  if (choicesOpaque_ == opaque) return;
+  choicesOpaque_ = opaque;
+  for (forms::TCheckBox* box : choices_) box->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  // The exposure's paint runs once this filter returns; opaque again after it.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !choicesOpaque_)
+    QTimer::singleShot(0, this, [this] { SetChoicesOpaque(true); });
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::PlaceAtFirstShow() {

@@ -3,10 +3,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "AnswerSheet.h"
 #include "FormBuilder.h"
 
+namespace forms {
+class TCheckBox;
+}
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -69,6 +73,12 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
  private:
   // A stand-in font wider than the design font keeps the places: see forms::KeepApart.
   void KeepLabelsApart();
+  // Whether Qt takes the choice boxes for opaque. They paint every pixel of theirs in
+  // either case; opaque, a tick repaints the box alone, and not opaque, a question box
+  // is painted in one piece, under its boxes, instead of in the seven parts around
+  // them: the latter for the whole repaint of a show, the former for the rest.
+  void SetChoicesOpaque(bool opaque);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The first showing's place and size: the designed ones, limited to the screen's
   // work area; later showings keep what the window last had.
   void PlaceAtFirstShow();
@@ -87,6 +97,8 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   QWidget* client_ = nullptr;
   forms::Components components_;
   bool prepared_ = false;
+  std::vector<forms::TCheckBox*> choices_;
+  bool choicesOpaque_ = true;
   QPointer<QWidget> Form1;
   bool placed_ = false;
 };

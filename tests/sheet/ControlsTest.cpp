@@ -119,11 +119,15 @@ const Step LargerFont = [](forms::TCheckBox& b) {
 };
 
 // A box on a filled panel of the sheet's gray, filling itself with that gray.
-forms::TCheckBox* FilledBox(QWidget& window, int left) {
+// A choice box on its gray: painting its ground itself, as the sheet's, or filled by Qt.
+forms::TCheckBox* FilledBox(QWidget& window, int left, bool asTheSheet = true) {
   auto* panel = Filled(new QWidget(&window), QColor(128, 128, 128));
   panel->setGeometry(left, 0, 50, 30);
   auto* box = new forms::TCheckBox(QStringLiteral("3"), panel);
-  box->setAutoFillBackground(true);
+  if (asTheSheet)
+    box->SetPaintsGround(true);
+  else
+    box->setAutoFillBackground(true);
   box->setBackgroundRole(QPalette::Window);  // as the sheet's boxes, not the button face
   box->setFocusPolicy(Qt::NoFocus);          // the focus mark is drawn over either
   box->setGeometry(8, 8, 33, 17);
@@ -153,8 +157,8 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
     QWidget window;
     window.resize(110, 30);
     forms::TCheckBox* box = FilledBox(window, 0);
-    // The same box drawn as the style would, with no picture of its own.
-    forms::TCheckBox* drawn = FilledBox(window, 55);
+    // The same box filled by Qt and drawn as the style would, with no picture of its own.
+    forms::TCheckBox* drawn = FilledBox(window, 55, false);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     drawn->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -258,11 +262,11 @@ struct Pair {
   QSize size;
 };
 
-// Four filled choice boxes on a box, as a question of the sheet.
+// Four choice boxes on a box, painting their ground, as a question of the sheet.
 void AddChoices(QWidget* box) {
   for (int c = 0; c < 4; ++c) {
     auto* choice = new forms::TCheckBox(QString::number(c + 1), box);
-    choice->setAutoFillBackground(true);
+    choice->SetPaintsGround(true);
     choice->setBackgroundRole(QPalette::Window);
     choice->setFocusPolicy(Qt::NoFocus);
     choice->setGeometry(8 + 40 * c, 16, 33, 17);

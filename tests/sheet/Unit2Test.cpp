@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -557,6 +558,49 @@ TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_TRUE(held.Release()) << "a paint waited on the thread pool";
   }
+}
+
+TEST_F(SheetWindow, AShowPaintsEachQuestionInOnePieceAndATickItsBoxAlone) {
+  // The paint regions of the sheet's widgets, in the order painted.
+  struct Paints : QObject {
+    std::vector<std::pair<QObject*, QRegion>> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) seen.emplace_back(o, static_cast<QPaintEvent*>(e)->region());
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  // Every question box in view painted whole, in one rectangle, under its four boxes.
+  auto inOnePiece = [&](const char* when) {
+    int questions = 0;
+    for (const auto& [widget, region] : paints.seen)
+      if (qobject_cast<forms::TGroupBox*>(widget) && widget->objectName() != "GroupBox5") {
+        ++questions;
+        EXPECT_EQ(region.rectCount(), 1) << when << ": " << widget->objectName().toStdString();
+      }
+    EXPECT_GT(questions, 16) << when;
+  };
+  Start(0);
+  settle();
+  inOnePiece("first shown");
+
+  paints.seen.clear();
+  Box(17)->click();
+  settle();
+  std::vector<std::string> painted;
+  for (const auto& p : paints.seen) painted.push_back(p.first->objectName().toStdString());
+  EXPECT_EQ(painted, std::vector<std::string>{"CheckBox17"}) << "its question box is not painted again";
+
+  form->close();
+  settle();
+  paints.seen.clear();
+  Start(1);
+  settle();
+  inOnePiece("shown again");
+  qApp->removeEventFilter(&paints);
 }
 
 TEST_F(SheetWindow, ClosingTheSheetDoesNotEndTheProgram) {
