@@ -405,6 +405,16 @@ void TScrollBar::paintEvent(QPaintEvent* event) {
   p.drawPixmap(0, 0, picture_);
 }
 
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setLineWidth(1);
+}
+
+void TPanel::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  DrawPerRectClip(p, event->region() - QRegion(contentsRect()), [&] { drawFrame(&p); });
+}
+
 TRadioGroup::TRadioGroup(std::span<const std::string_view> items, int columns, QWidget* parent)
     : QGroupBox(parent), group_(this), columns_(columns < 1 ? 1 : columns) {
   int id = 0;

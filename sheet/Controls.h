@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QScrollBar>
 #include <QStaticText>
@@ -130,6 +131,20 @@ class TScrollBar final : public QScrollBar {
   QString lookKey_;
   QString pictureKey_;  // what `picture_` shows
   QPixmap picture_;
+};
+
+// A raised panel. The opaque question boxes over a panel cut its paint region into
+// many parts, and through such a clip Qt's raster engine draws each line of the frame
+// pixel by pixel against all of them: the frame is drawn once per part of the region
+// that it crosses, clipped to that part alone.
+class TPanel final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TPanel(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.

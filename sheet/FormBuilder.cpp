@@ -69,12 +69,8 @@ QWidget* Make(const Component& c, QWidget* parent) {
       box->setTitle(caption);
       return box;
     }
-    case Kind::Panel: {
-      auto* panel = fonted(new QFrame(parent));
-      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-      panel->setLineWidth(1);
-      return panel;
-    }
+    case Kind::Panel:
+      return fonted(new TPanel(parent));
     case Kind::CheckBox: {
       auto* box = fonted(new TCheckBox(parent));
       box->setText(caption);

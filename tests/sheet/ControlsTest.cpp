@@ -293,6 +293,14 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
     for (int q = 0; q < 5; ++q) question(*frame, true)->setGeometry(180, 32 + 48 * q, 169, 41);
     return frame;
   };
+  // A panel with questions on it, as the sheet's.
+  auto panel = [=](QWidget& parent, bool ours) -> QWidget* {
+    QFrame* frame = ours ? new forms::TPanel(&parent) : new QFrame(&parent);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Filled(frame, gray);
+    for (int q = 0; q < 3; ++q) question(*frame, true)->setGeometry(8, 20 + 60 * q, 169, 41);
+    return frame;
+  };
   auto scrollBar = [](Qt::Orientation o) {
     return [o](QWidget& parent, bool ours) -> QWidget* {
       QScrollBar* bar = ours ? new forms::TScrollBar(o, &parent) : new QScrollBar(o, &parent);
@@ -340,6 +348,8 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
       // After the boxes above, of the same size in another font.
       {"a question box in a larger font", largerQuestion, {}, {169, 41}},
       {"a question box whose font grew", question, {largerFont}, {169, 41}},
+      {"a panel under questions", panel, {}, {200, 220}},
+      {"a panel under questions, disabled", panel, {disable}, {200, 220}},
       {"the exam frame", exam, {}, {360, 300}},
       {"the exam frame on another ground", exam, {blue}, {360, 300}},
       {"a vertical scroll bar", scrollBar(Qt::Vertical), {}, {16, 400}},

@@ -161,7 +161,7 @@ TEST_F(SheetWindow, EveryComponentAsTheLayoutTablesSay) {
     QWidget* w = matches.front();
     EXPECT_TRUE(w->metaObject()->inherits(kinds.at(e.kind))) << w->metaObject()->className();
     if (std::string(e.kind) == "QFrame") {
-      EXPECT_EQ(w->metaObject(), &QFrame::staticMetaObject);
+      EXPECT_EQ(w->metaObject(), &forms::TPanel::staticMetaObject);  // a panel, not a label
     }
     const QWidget* parent = w->parentWidget();
     EXPECT_EQ(parent == form->ClientArea() ? QString("Form2") : parent->objectName(), e.parent);
