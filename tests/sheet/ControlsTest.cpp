@@ -118,8 +118,8 @@ const Step LargerFont = [](forms::TCheckBox& b) {
   b.setFont(f);
 };
 
-// A box on a filled panel of the sheet's gray, filling itself with that gray.
-// A choice box on its gray: painting its ground itself, as the sheet's, or filled by Qt.
+// A box on a filled panel of the sheet's gray, with that gray as its ground: painted by
+// the box itself, as the sheet's, or filled by Qt.
 forms::TCheckBox* FilledBox(QWidget& window, int left, bool asTheSheet = true) {
   auto* panel = Filled(new QWidget(&window), QColor(128, 128, 128));
   panel->setGeometry(left, 0, 50, 30);
