@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QSet>
 #include <QStyleOption>
 #include <algorithm>
@@ -106,6 +107,31 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
   return *it;
 }
 
+// Whether the font's engine draws `text` with subpixel glyphs just as with gray ones. Qt
+// draws text on a widget with the glyphs the font configuration asks for, subpixel ones
+// included, but into a picture always with gray ones: only such text may be kept there.
+bool GrayGlyphsAsOnWidgets(const QFont& font, const QString& text) {
+  static QHash<QString, bool> known;
+  const QString key = font.key() + QLatin1Char('|') + text;
+  if (const auto it = known.constFind(key); it != known.cend()) return *it;
+  const QRawFont raw = QRawFont::fromFont(font);
+  bool alike = raw.isValid();
+  for (quint32 glyph : raw.glyphIndexesForString(text)) {
+    const QImage gray = raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    const QImage lcd = raw.alphaMapForGlyph(glyph, QRawFont::SubPixelAntialiasing);
+    alike = alike && gray.size() == lcd.size();
+    for (int y = 0; alike && y < gray.height(); ++y)
+      for (int x = 0; alike && x < gray.width(); ++x) {
+        const QRgb p = lcd.pixel(x, y);
+        const int g =
+            gray.format() == QImage::Format_Indexed8 ? gray.pixelIndex(x, y) : qAlpha(gray.pixel(x, y));
+        alike = qRed(p) == g && qGreen(p) == g && qBlue(p) == g;
+      }
+  }
+  known.insert(key, alike);
+  return alike;
+}
+
 // Whether a widget fills its background with one opaque colour, which a picture can hold.
 bool SolidGround(const QWidget* w) {
   const QBrush& fill = w->palette().brush(w->backgroundRole());
@@ -120,6 +146,16 @@ const QFont& TCheckBox::BoldFont() {
     boldFont_->setBold(true);
   }
   return *boldFont_;
+}
+
+bool TCheckBox::CaptionKeepsInPicture(bool bold) {
+  if (probedText_ != text()) {
+    probedText_ = text();
+    captionKeeps_ = {-1, -1};
+  }
+  signed char& keeps = captionKeeps_[bold];
+  if (keeps < 0) keeps = GrayGlyphsAsOnWidgets(bold ? BoldFont() : font(), probedText_);
+  return keeps;
 }
 
 void TCheckBox::SetPaintsGround(bool paints) {
@@ -144,7 +180,10 @@ bool TCheckBox::event(QEvent* event) {
 
 void TCheckBox::changeEvent(QEvent* event) {
   if (ChangesLook(event)) lookKey_.clear();
-  if (event->type() == QEvent::FontChange) boldFont_.reset();
+  if (event->type() == QEvent::FontChange) {
+    boldFont_.reset();
+    captionKeeps_ = {-1, -1};
+  }
   if (ChangesLook(event) || event->type() == QEvent::FontChange) pictures_ = {};
   QCheckBox::changeEvent(event);
 }
@@ -159,7 +198,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 
   const bool ownGround = paintsGround_ || testAttribute(Qt::WA_OpaquePaintEvent);
   const QBrush& fill = palette().brush(backgroundRole());
-  if (ownGround && SolidGround(this)) {
+  if (ownGround && SolidGround(this) && CaptionKeepsInPicture(bold_)) {
     // One picture per look and state, shared by every box that shows the same: the
     // sheet repaints hundreds of boxes on each show.
     const qreal dpr = devicePixelRatioF();

@@ -41,6 +41,9 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   // Lays out and draws the caption in bold once on `painter`, off the screen, so that
   // the first highlight finds the bold face, its layout and its glyphs ready.
   void PrepareBoldCaption(QPainter& painter);
+  // Finds out, once, whether the bold caption may be kept in the box's picture, so
+  // that the first highlight need not.
+  void PrepareBoldLook() { CaptionKeepsInPicture(true); }
 
   // Paints its whole rectangle itself, in the colour of its background role, without
   // Qt filling it first. Such a box is opaque, and repaints without its parent, unless
@@ -57,10 +60,14 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void DrawFocusMark(QPainter& p, const QRect& around) const;
   void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QFont& face, const QColor& ink);
   const QFont& BoldFont();  // the box's font made bold, made once needed
+  // Whether the caption, bold or not, looks the same drawn into a picture as on the box.
+  bool CaptionKeepsInPicture(bool bold);
 
   std::optional<QColor> fontColor_;
   bool bold_ = false;
   bool paintsGround_ = false;
+  std::array<signed char, 2> captionKeeps_{-1, -1};  // regular, bold; -1 not yet known
+  QString probedText_;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
   QString lookKey_;                // what the indicator's picture depends on besides its state
   QPixmap indicator_;              // the picture last drawn, and the state it shows

@@ -328,6 +328,7 @@ void TForm2::PrepareFirstShow() {
   for (int box = 1; box <= exam::ChoiceCount; ++box)
     if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
       b->PrepareBoldCaption(painter);
+  for (forms::TCheckBox* box : choices_) box->PrepareBoldLook();
   // And the title of each year, which the opening sets: its glyphs, laid out once.
   painter.setFont(Label1->font());
   for (const exam::ExamYear& year : exam::ExamYears)

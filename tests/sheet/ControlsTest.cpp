@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QPaintEvent>
@@ -393,6 +394,55 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
     EXPECT_LE(LargestDifference(shown, expected), 1);
     // And what the screen shows, painted around opaque children, is the whole picture.
     EXPECT_EQ(DifferentPixels(shown, ours->grab().toImage().convertToFormat(shown.format())), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Colour fringes of subpixel antialiasing: a pixel whose channels differ.
+long ColouredPixels(const QImage& image) {
+  long n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+    }
+  return n;
+}
+
+TEST(ChoiceBox, OnTheScreenAsTheStockBoxDrawsItsCaption) {
+  // Qt draws text on a widget with the glyphs the font configuration asks for, subpixel
+  // ones included, and into a picture always with gray ones: a caption kept in a
+  // picture must still look as the stock box draws it. Run as well with subpixel glyphs.
+  const bool subpixel = qEnvironmentVariable("FONTCONFIG_FILE").contains(QLatin1String("subpixel"));
+  for (bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "regular");
+    QWidget window;
+    window.resize(120, 30);
+    auto* ours = new forms::TCheckBox(QStringLiteral("3"), &window);
+    ours->SetPaintsGround(true);
+    ours->SetBold(bold);
+    auto* stock = new QCheckBox(QStringLiteral("3"), &window);
+    stock->setAutoFillBackground(true);
+    QFont font = stock->font();
+    font.setBold(bold);
+    stock->setFont(font);
+    for (auto [w, left] : {std::pair<QWidget*, int>{ours, 0}, {stock, 60}}) {
+      w->setBackgroundRole(QPalette::Window);
+      w->setFocusPolicy(Qt::NoFocus);
+      w->setGeometry(left, 4, 40, 20);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Settle();
+    const QImage screen = OnScreen(window);
+    const QImage shown = screen.copy(ours->geometry()), expected = screen.copy(stock->geometry());
+    if (subpixel) {
+      ASSERT_GT(ColouredPixels(expected), 0) << "the stock box draws no subpixel glyphs here";
+    }
+    EXPECT_EQ(DifferentPixels(shown, expected), 0);
   }
 }
 
