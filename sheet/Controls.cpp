@@ -107,6 +107,15 @@ const QStaticText& PreparedText(const QString& text, const QFont& font) {
   return *it;
 }
 
+QtMessageHandler passOn = nullptr;
+
+// Asked for subpixel glyphs, a font that has none draws gray ones and Qt says so on
+// standard error: the question expects that answer.
+void QuietAboutMissingSubpixels(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!text.startsWith(QLatin1String("Format_A32 requested, but subpixel layout is unknown")))
+    passOn(type, context, text);
+}
+
 // Whether the font's engine draws `text` with subpixel glyphs just as with gray ones. Qt
 // draws text on a widget with the glyphs the font configuration asks for, subpixel ones
 // included, but into a picture always with gray ones: only such text may be kept there.
@@ -114,6 +123,7 @@ bool GrayGlyphsAsOnWidgets(const QFont& font, const QString& text) {
   static QHash<QString, bool> known;
   const QString key = font.key() + QLatin1Char('|') + text;
   if (const auto it = known.constFind(key); it != known.cend()) return *it;
+  passOn = qInstallMessageHandler(QuietAboutMissingSubpixels);
   const QRawFont raw = QRawFont::fromFont(font);
   bool alike = raw.isValid();
   for (quint32 glyph : raw.glyphIndexesForString(text)) {
@@ -128,6 +138,7 @@ bool GrayGlyphsAsOnWidgets(const QFont& font, const QString& text) {
         alike = qRed(p) == g && qGreen(p) == g && qBlue(p) == g;
       }
   }
+  qInstallMessageHandler(passOn);
   known.insert(key, alike);
   return alike;
 }
