@@ -323,12 +323,13 @@ void TForm2::PrepareFirstShow() {
   QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
   for (int top = 0; top < height(); top += Band)
     render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
-  // And the bold captions of the answers' highlight, one box of each choice.
+  // And the bold captions of the answers' highlight, one box of each choice (the first
+  // four are question 1's), and for every box whether its picture may keep its caption.
   QPainter painter(&band);
-  for (int box = 1; box <= exam::ChoiceCount; ++box)
-    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
-      b->PrepareBoldCaption(painter);
-  for (forms::TCheckBox* box : choices_) box->PrepareBoldLook();
+  for (std::size_t c = 0; c < choices_.size(); ++c) {
+    if (c < exam::ChoiceCount) choices_[c]->PrepareBoldCaption(painter);
+    choices_[c]->PrepareBoldLook();
+  }
   // And the title of each year, which the opening sets: its glyphs, laid out once.
   painter.setFont(Label1->font());
   for (const exam::ExamYear& year : exam::ExamYears)

@@ -42,6 +42,14 @@ W* Filled(W* w, QColor colour) {
   return w;
 }
 
+// A widget painted, as a whole, exactly as another.
+void ExpectGrabbedAlike(QWidget& shown, QWidget& drawn) {
+  const QImage expected = drawn.grab().toImage();
+  EXPECT_FALSE(expected.isNull());
+  EXPECT_EQ(shown.grab().toImage().convertToFormat(QImage::Format_RGB32),
+            expected.convertToFormat(QImage::Format_RGB32));
+}
+
 using Step = std::function<void(forms::TCheckBox&)>;
 const Step Black = [](forms::TCheckBox& b) { b.SetFontColor(sheet::clBlack); };
 const Step Red = [](forms::TCheckBox& b) { b.SetFontColor(sheet::clRed); };
@@ -172,10 +180,7 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
       s(*box);
       s(*drawn);
     }
-    const QImage shown = box->grab().toImage();
-    const QImage expected = drawn->grab().toImage();
-    EXPECT_FALSE(expected.isNull());
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    ExpectGrabbedAlike(*box, *drawn);
   }
 }
 
@@ -228,10 +233,7 @@ TEST(QuestionBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
       s(*drawn);
     }
     drawn->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    const QImage shown = box->grab().toImage();
-    const QImage expected = drawn->grab().toImage();
-    EXPECT_FALSE(expected.isNull());
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    ExpectGrabbedAlike(*box, *drawn);
   }
 }
 
