@@ -134,15 +134,17 @@ def client_origin(frame, size):
     return x + border, y + h - size[1] - border
 
 
-def steady(wl, app, what):
-    """Waits until the screen has stopped changing for half a second; fails if the program ends."""
+def steady(wl, app, what, shown=False):
+    """Waits until the screen has stopped changing for half a second; fails if the program ends.
+    shown: until then, a screen of nothing but the background does not count as settled
+    (a loaded machine may take longer than that to show the first window)."""
     deadline = time.monotonic() + STEP_TIMEOUT
     last, since = None, time.monotonic()
     while time.monotonic() < deadline:
         if app.poll() is not None:
             raise Failure(f"the program ended (exit code {app.returncode}) after: {what}")
         now = wl.screen()
-        if now != last:
+        if now != last or (shown and wl.frame(now) is None):
             last, since = now, time.monotonic()
         elif time.monotonic() - since > 0.5:
             return wl.frame(now)
@@ -171,7 +173,7 @@ def run_wayland(s):
 
 
 def road(wl, app):
-    first = steady(wl, app, "the selection window shows")
+    first = steady(wl, app, "the selection window shows", shown=True)
     expect_size(first, SELECTION, "the selection window shows on Wayland")
     x, y, w, _ = first
 
