@@ -13,6 +13,11 @@
 //                                 each sheet button and a tick to its repaint, close back
 //                                 to the selection window; and "peak_rss_kib K" and
 //                                 "threads T" once the sheet is shown
+//   ui_bench unpainted N [SETTLE_MS]
+//                                 the same rounds, with every paint event of the sheet's
+//                                 widgets dropped unhandled: what a show costs in Qt alone
+//                                 (its dispatch, regions, backing store and flush), printed
+//                                 as first_show_unpainted and later_show_unpainted
 //   ui_bench floor N [SETTLE_MS]  the same for the floor: its window's frame, then
 //                                 "peak_rss_kib K", then N shows of a bare window of the
 //                                 sheet's size to their frame (the first as bare_first_show),
@@ -60,23 +65,47 @@ long PeakRssKib() {
   return usage.ru_maxrss;
 }
 
-// Counts the paint events of any widget of one window. Widgets paint inside the
-// window's backing-store sync, which flushes the frame before the event loop goes on.
+// Counts the paint events of any widget of one window, and notes when a run of them
+// ends. Widgets paint inside the window's backing-store sync, which flushes the frame
+// before it returns, so the first event delivered to anything else after the paints
+// comes once the frame is flushed; other events of the same batch may follow at once
+// (a second exposure, the activation), and are not the frame's.
 struct PaintCounter : QObject {
   explicit PaintCounter(QWidget* w) : window(w) { qApp->installEventFilter(this); }
   QWidget* window;
   int paints = 0;
+  bool painting = false;
+  double flushedAt = 0;  // when the last run of paints was over
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window)
+    const bool ours = o->isWidgetType() && static_cast<QWidget*>(o)->window() == window;
+    if (e->type() == QEvent::Paint && ours) {
       ++paints;
+      painting = true;
+    } else if (painting && !ours) {
+      painting = false;
+      flushedAt = NowMicros();
+    }
     return false;
   }
 };
 
-// Runs the event loop until the window has painted again and its frame is flushed.
-void WaitForFrame(PaintCounter& counter) {
+// Drops the paint events of the widgets it watches, before they reach them.
+struct Unpainted : QObject {
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Paint; }
+};
+
+// Runs the event loop until the window has painted again and its frame is flushed;
+// returns when that was.
+double WaitForFrame(PaintCounter& counter) {
   const int before = counter.paints;
+  counter.flushedAt = 0;
   while (counter.paints == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double returned = NowMicros();
+  if (counter.painting) {  // the batch ended with the paints
+    counter.painting = false;
+    return returned;
+  }
+  return counter.flushedAt;
 }
 
 // Runs the event loop for a while, as the program does while the user reads the window.
@@ -86,14 +115,14 @@ void Idle(int ms) {
   loop.exec();
 }
 
-// One timed span: its wall time printed, its instructions dumped under callgrind.
+// One timed span: its wall time to the frame printed, and under callgrind the
+// instructions of the whole batch of events that brought the frame dumped.
 template <class Action>
 void Timed(const char* name, Action&& action, PaintCounter& counter) {
   CALLGRIND_ZERO_STATS;
   const double t0 = NowMicros();
   action();
-  WaitForFrame(counter);
-  const double t = NowMicros() - t0;
+  const double t = WaitForFrame(counter) - t0;
   CALLGRIND_DUMP_STATS_AT(name);
   std::printf("%s %.1f\n", name, t);
 }
@@ -139,22 +168,28 @@ int Start(bool program) {
   }
   PaintCounter counter(window);
   window->show();
-  WaitForFrame(counter);
-  std::printf("%.1f\n", NowMicros());
+  std::printf("%.1f\n", WaitForFrame(counter));
   EndNow();
 }
 
-int InProcess(int rounds, int settleMs) {
+int InProcess(int rounds, int settleMs, bool unpainted) {
   PrepareApplication();
   Program p;
   PaintCounter form1Paints(&p.Form1), sheetPaints(&p.Form2);
   p.Form1.show();
   WaitForFrame(form1Paints);
   Idle(settleMs);
+  Unpainted dropper;
+  if (unpainted) {
+    p.Form2.BuildComponents();
+    p.Form2.installEventFilter(&dropper);
+    for (QWidget* w : p.Form2.findChildren<QWidget*>()) w->installEventFilter(&dropper);
+  }
 
   for (int r = 0; r < rounds; ++r) {
-    Timed(
-        r == 0 ? "first_show" : "start_to_sheet_frame", [&] { p.Form1.Button1->click(); }, sheetPaints);
+    const char* show = r == 0 ? (unpainted ? "first_show_unpainted" : "first_show")
+                              : (unpainted ? "later_show_unpainted" : "start_to_sheet_frame");
+    Timed(show, [&] { p.Form1.Button1->click(); }, sheetPaints);
     if (r == 0) std::printf("peak_rss_kib %ld\nthreads %d\n", PeakRssKib(), ThreadCount());
     auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
     Timed(
@@ -203,9 +238,10 @@ int main(int argc, char* argv[]) {
   const int rounds = std::atoi(arg) > 0 ? std::atoi(arg) : 30;
   const int settleMs = argc > 3 ? std::atoi(argv[3]) : 500;
   if (!std::strcmp(mode, "start")) return Start(!std::strcmp(arg, "program"));
-  if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs);
+  if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs, false);
+  if (!std::strcmp(mode, "unpainted")) return InProcess(rounds, settleMs, true);
   if (!std::strcmp(mode, "floor")) return Floor(rounds, settleMs);
   std::fprintf(stderr,
-               "usage: ui_bench start program|floor | inprocess N [SETTLE_MS] | floor N [SETTLE_MS]\n");
+               "usage: ui_bench start program|floor | inprocess|unpainted|floor N [SETTLE_MS]\n");
   return 2;
 }

@@ -105,10 +105,13 @@ def main():
             floor.append(start_ms(s, binary, "floor"))
 
         timings, rss, floor_rss = {}, [], []
-        floor_timings = {}
+        floor_timings, unpainted = {}, {}
         for _ in range(PROCESSES):
             rss.append(spans(run(s, binary, "inprocess", str(rounds)), timings))
             floor_rss.append(spans(run(s, binary, "floor", str(rounds)), floor_timings))
+            spans(run(s, binary, "unpainted", str(rounds)), unpainted)
+        timings["first_show_unpainted"] = unpainted["first_show_unpainted"]
+        timings["later_show_unpainted"] = unpainted["later_show_unpainted"]
         timings["floor_threads"] = floor_timings.pop("threads")
         timings.update(floor_timings)
 
@@ -117,6 +120,8 @@ def main():
             cg["start_" + which] = callgrind(s, folder, binary, "start", which)[""]
         cg.update(callgrind(s, folder, binary, "inprocess", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
         cg.update(callgrind(s, folder, binary, "floor", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
+        unpainted_cg = callgrind(s, folder, binary, "unpainted", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS))
+        cg.update({k: v for k, v in unpainted_cg.items() if k.endswith("_unpainted")})
     finally:
         s.close()
 
@@ -136,6 +141,9 @@ def main():
         statistics.median(timings["first_show"]) / bare_first)
     row("(b) start to sheet frame, later shows", timings["start_to_sheet_frame"], cg.get("start_to_sheet_frame"),
         ("ms", 8.3), statistics.median(timings["start_to_sheet_frame"]) / bare_show)
+    # The same shows with every paint of the sheet's widgets dropped: Qt's own share.
+    row("(b)  of which Qt alone, first show", timings["first_show_unpainted"], cg.get("first_show_unpainted"))
+    row("(b)  of which Qt alone, later shows", timings["later_show_unpainted"], cg.get("later_show_unpainted"))
     for name in ("tick", "button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear"):
         row(f"(c) {name} to repaint", timings[name], cg.get(name), ("ms", 2.0), worst=4.0)
     floor_rss_med = statistics.median(floor_rss)
