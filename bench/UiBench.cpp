@@ -189,7 +189,8 @@ int InProcess(int rounds, int settleMs, bool unpainted) {
   for (int r = 0; r < rounds; ++r) {
     const char* show = r == 0 ? (unpainted ? "first_show_unpainted" : "first_show")
                               : (unpainted ? "later_show_unpainted" : "start_to_sheet_frame");
-    Timed(show, [&] { p.Form1.Button1->click(); }, sheetPaints);
+    Timed(
+        show, [&] { p.Form1.Button1->click(); }, sheetPaints);
     if (r == 0) std::printf("peak_rss_kib %ld\nthreads %d\n", PeakRssKib(), ThreadCount());
     auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
     Timed(
@@ -241,7 +242,6 @@ int main(int argc, char* argv[]) {
   if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs, false);
   if (!std::strcmp(mode, "unpainted")) return InProcess(rounds, settleMs, true);
   if (!std::strcmp(mode, "floor")) return Floor(rounds, settleMs);
-  std::fprintf(stderr,
-               "usage: ui_bench start program|floor | inprocess|unpainted|floor N [SETTLE_MS]\n");
+  std::fprintf(stderr, "usage: ui_bench start program|floor | inprocess|unpainted|floor N [SETTLE_MS]\n");
   return 2;
 }
