@@ -136,8 +136,8 @@ def client_origin(frame, size):
 
 def steady(wl, app, what, shown=False):
     """Waits until the screen has stopped changing for half a second; fails if the program ends.
-    shown: until then, a screen of nothing but the background does not count as settled
-    (a loaded machine may take longer than that to show the first window)."""
+    shown: a screen of nothing but the background does not count as settled (a loaded
+    machine may take longer than half a second to show the first window)."""
     deadline = time.monotonic() + STEP_TIMEOUT
     last, since = None, time.monotonic()
     while time.monotonic() < deadline:
