@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -89,6 +90,14 @@ void TForm1::showEvent(QShowEvent* event) {
     placement::WhenFrameKnown(this, [this] { return CentreOnScreen(); });
   }
   QWidget::showEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Hidden while the sheet is shown, the window shows no pixels, and its next show
+  // repaints it whole: its backing store need not be held meanwhile.
+  if (!event->spontaneous())
+    if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
 }
 
 QSize TForm1::FrameSize() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,6 +141,23 @@ TEST_F(SelectionWindow, StartOpensTheSheetForTheChosenYearThenHides) {
     EXPECT_FALSE(form2->isVisible());
     EXPECT_EQ(form1->RadioGroup1->ItemIndex(), index) << "the last year stays selected";
   }
+}
+
+TEST_F(SelectionWindow, HiddenItHoldsNoPixelsAndShowsAgainAsBefore) {
+  ShowActive();
+  auto onScreen = [this] { return form1->screen()->grabWindow(form1->winId()).toImage(); };
+  const QImage before = onScreen();
+  const QSize whole = form1->backingStore()->size();
+  form1->Button1->click();
+  ASSERT_FALSE(form1->isVisible());
+  const QSize hidden = form1->backingStore()->size();
+  EXPECT_LT(hidden.width() * hidden.height(), whole.width() * whole.height() / 100)
+      << "no window-sized backing store while the sheet is shown";
+  form2->close();
+  form1->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+  QTest::qWait(50);
+  EXPECT_EQ(onScreen(), before) << "repainted whole, no old or blank pixels";
 }
 
 TEST_F(SelectionWindow, StartButtonHasTheFocusAndTakesEnterAndSpace) {
