@@ -22,6 +22,13 @@
 //                                 "peak_rss_kib K", then N shows of a bare window of the
 //                                 sheet's size to their frame (the first as bare_first_show),
 //                                 and "threads T" after the first
+//   ui_bench start stock          as start, for both windows' designs built of stock Qt
+//   ui_bench stock N [SETTLE_MS]  widgets alone, from the same rows, in the same fonts,
+//                                 places and colours (no picture, no pre-paint, no deferred
+//                                 build): what Qt itself costs for this design. The sheet's
+//                                 first show and later shows are printed as
+//                                 stock_first_show and stock_show, and "peak_rss_kib K"
+//                                 once the sheet is shown, as for the program
 //
 // Under callgrind every timed span is also dumped as its own profile, named as printed.
 #include <sys/resource.h>
@@ -29,11 +36,18 @@
 #include <valgrind/callgrind.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +57,8 @@
 
 #include "FormBuilder.h"
 #include "Program.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 namespace {
 
@@ -149,22 +165,140 @@ QWidget* FloorWindow() {
   return w;
 }
 
+// A window's rows made of stock Qt widgets, as the program's builder places, fonts and
+// colours them, without any of the program's own controls.
+void BuildStock(QWidget* client, std::string_view windowName, std::span<const forms::Component> rows) {
+  QHash<QString, QWidget*> made;
+  const QString window = QString::fromUtf8(windowName.data(), static_cast<qsizetype>(windowName.size()));
+  for (const forms::Component& c : rows) {
+    const QString parentName = c.parent.toString();
+    QWidget* parent = parentName == window ? client : made.value(parentName);
+    const QString caption = c.caption.toString();
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case forms::Kind::Label: {
+        auto* label = new QLabel(parent);
+        if (c.fontPixels) forms::ApplyFont(label, c.fontPixels);
+        label->setAlignment((c.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        label->setText(caption);
+        w = label;
+        break;
+      }
+      case forms::Kind::Button: {
+        auto* button = new QPushButton(parent);
+        if (c.fontPixels) forms::ApplyFont(button, c.fontPixels);
+        button->setText(caption);
+        w = button;
+        break;
+      }
+      case forms::Kind::GroupBox:
+      case forms::Kind::RadioGroup: {
+        auto* box = new QGroupBox(parent);
+        if (c.fontPixels) forms::ApplyFont(box, c.fontPixels);
+        box->setTitle(caption);
+        w = box;
+        break;
+      }
+      case forms::Kind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        w = panel;
+        break;
+      }
+      case forms::Kind::CheckBox: {
+        auto* box = new QCheckBox(parent);
+        if (c.fontPixels) forms::ApplyFont(box, c.fontPixels);
+        box->setText(caption);
+        w = box;
+        break;
+      }
+    }
+    w->setObjectName(c.name.toString());
+    if (c.fill != forms::Fill::Parent) {
+      w->setBackgroundRole(c.fill == forms::Fill::BtnFace ? QPalette::Button : QPalette::Window);
+      w->setAutoFillBackground(true);
+      if (c.fill == forms::Fill::Gray || c.fill == forms::Fill::Silver) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window,
+                     c.fill == forms::Fill::Gray ? QColor(128, 128, 128) : QColor(192, 192, 192));
+        w->setPalette(pal);
+      }
+    }
+    if (c.ink == forms::Ink::Red) {
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+      w->setPalette(pal);
+    }
+    w->setGeometry(c.left, c.top, c.width, c.height);
+    if (c.autoSize) w->adjustSize();
+    if (!c.visible) w->hide();
+    if (!c.accessibleName.empty()) w->setAccessibleName(c.accessibleName.toString());
+    if (c.kind == forms::Kind::RadioGroup) {
+      // The items in equal cells below the title, column by column, the first checked.
+      auto* group = new QButtonGroup(w);
+      const int count = static_cast<int>(c.items.size());
+      const int columns = std::max(1, c.columns), perColumn = (count + columns - 1) / columns;
+      const QRect inside = w->contentsRect();
+      const int cellWidth = inside.width() / columns, cellHeight = inside.height() / perColumn;
+      for (int i = 0; i < count; ++i) {
+        auto* item = new QRadioButton(
+            QString::fromUtf8(c.items[i].data(), static_cast<qsizetype>(c.items[i].size())), w);
+        item->setGeometry(inside.left() + 8 + (i / perColumn) * cellWidth,
+                          inside.top() + (i % perColumn) * cellHeight, cellWidth - 10, cellHeight);
+        group->addButton(item, i);
+      }
+      group->button(0)->setChecked(true);
+    }
+    made.insert(w->objectName(), w);
+  }
+}
+
+// The selection window's design in stock widgets.
+QWidget* StockSelectionWindow() {
+  auto* w = new QWidget;
+  w->setWindowTitle(QStringLiteral("2級電気工事施工管理技術検定試験(サンプル版)"));
+  w->setFixedSize(442, 270);
+  forms::ApplyFont(w, 12);
+  BuildStock(w, "Form1", Unit1::Description());
+  return w;
+}
+
+// The sheet's design in stock widgets: its client area in a scroll area filling the window.
+QWidget* StockSheet() {
+  auto* w = new QWidget;
+  w->setWindowTitle(QStringLiteral("回答用紙"));
+  forms::ApplyFont(w, 12);
+  auto* scroll = new QScrollArea(w);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* client = new QWidget;
+  client->setFixedSize(945, 905);
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  scroll->setWidget(client);
+  BuildStock(client, "Form2", Unit2::Description());
+  w->resize(1070, 651);
+  return w;
+}
+
 [[noreturn]] void EndNow() {
   std::fflush(stdout);
   _exit(0);  // the count ends with the frame: no teardown
 }
 
-int Start(bool program) {
+enum class Kind { Program, Floor, Stock };
+
+int Start(Kind kind) {
   std::unique_ptr<Program> p;
-  std::unique_ptr<QWidget> floor;
+  std::unique_ptr<QWidget> other;
   QWidget* window = nullptr;
-  if (program) {
+  if (kind == Kind::Program) {
     PrepareApplication();
     p = std::make_unique<Program>();
     window = &p->Form1;
   } else {
-    floor.reset(FloorWindow());
-    window = floor.get();
+    other.reset(kind == Kind::Floor ? FloorWindow() : StockSelectionWindow());
+    window = other.get();
   }
   PaintCounter counter(window);
   window->show();
@@ -211,6 +345,30 @@ int InProcess(int rounds, int settleMs, bool unpainted) {
   EndNow();
 }
 
+int Stock(int rounds, int settleMs) {
+  std::unique_ptr<QWidget> selection(StockSelectionWindow());
+  PaintCounter selectionPaints(selection.get());
+  selection->show();
+  WaitForFrame(selectionPaints);
+  std::unique_ptr<QWidget> sheet(StockSheet());
+  PaintCounter sheetPaints(sheet.get());
+  Idle(settleMs);
+  for (int r = 0; r < rounds; ++r) {
+    Timed(
+        r == 0 ? "stock_first_show" : "stock_show",
+        [&] {
+          sheet->show();
+          selection->hide();
+        },
+        sheetPaints);
+    if (r == 0) std::printf("peak_rss_kib %ld\n", PeakRssKib());
+    sheet->hide();
+    selection->show();
+    WaitForFrame(selectionPaints);
+  }
+  EndNow();
+}
+
 int Floor(int rounds, int settleMs) {
   std::unique_ptr<QWidget> floor(FloorWindow());
   PaintCounter floorPaints(floor.get());
@@ -238,10 +396,15 @@ int main(int argc, char* argv[]) {
   const char* arg = argc > 2 ? argv[2] : "";
   const int rounds = std::atoi(arg) > 0 ? std::atoi(arg) : 30;
   const int settleMs = argc > 3 ? std::atoi(argv[3]) : 500;
-  if (!std::strcmp(mode, "start")) return Start(!std::strcmp(arg, "program"));
+  if (!std::strcmp(mode, "start"))
+    return Start(!std::strcmp(arg, "program") ? Kind::Program
+                 : !std::strcmp(arg, "stock") ? Kind::Stock
+                                              : Kind::Floor);
+  if (!std::strcmp(mode, "stock")) return Stock(rounds, settleMs);
   if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs, false);
   if (!std::strcmp(mode, "unpainted")) return InProcess(rounds, settleMs, true);
   if (!std::strcmp(mode, "floor")) return Floor(rounds, settleMs);
-  std::fprintf(stderr, "usage: ui_bench start program|floor | inprocess|unpainted|floor N [SETTLE_MS]\n");
+  std::fprintf(stderr,
+               "usage: ui_bench start program|floor|stock | inprocess|unpainted|floor|stock N [SETTLE_MS]\n");
   return 2;
 }

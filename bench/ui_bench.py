@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Times the real windows under Xvfb against the fair floor and prints a table against
-the goals, with callgrind instruction counts beside the wall times.
+the goals, with callgrind instruction counts beside the wall times, and beside them the
+same two windows built of stock Qt widgets alone, which show what Qt itself costs for
+the design.
 
 Usage: ui_bench.py UI_BENCH_BINARY [ROUNDS]
 
@@ -99,16 +101,18 @@ def main():
         for _ in range(3):  # warm the caches of the file system and fontconfig
             start_ms(s, binary, "program")
             start_ms(s, binary, "floor")
-        program, floor = [], []
-        for _ in range(rounds):  # alternately, so that drift affects both alike
+        program, floor, stock = [], [], []
+        for _ in range(rounds):  # alternately, so that drift affects all alike
             program.append(start_ms(s, binary, "program"))
             floor.append(start_ms(s, binary, "floor"))
+            stock.append(start_ms(s, binary, "stock"))
 
-        timings, rss, floor_rss = {}, [], []
+        timings, rss, floor_rss, stock_rss = {}, [], [], []
         floor_timings, unpainted = {}, {}
         for _ in range(PROCESSES):
             rss.append(spans(run(s, binary, "inprocess", str(rounds)), timings))
             floor_rss.append(spans(run(s, binary, "floor", str(rounds)), floor_timings))
+            stock_rss.append(spans(run(s, binary, "stock", str(rounds)), timings))
             spans(run(s, binary, "unpainted", str(rounds)), unpainted)
         timings["first_show_unpainted"] = unpainted["first_show_unpainted"]
         timings["later_show_unpainted"] = unpainted["later_show_unpainted"]
@@ -116,10 +120,11 @@ def main():
         timings.update(floor_timings)
 
         cg = {}
-        for which in ("program", "floor"):
+        for which in ("program", "floor", "stock"):
             cg["start_" + which] = callgrind(s, folder, binary, "start", which)[""]
         cg.update(callgrind(s, folder, binary, "inprocess", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
         cg.update(callgrind(s, folder, binary, "floor", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
+        cg.update(callgrind(s, folder, binary, "stock", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS)))
         unpainted_cg = callgrind(s, folder, binary, "unpainted", str(CALLGRIND_ROUNDS), str(CALLGRIND_SETTLE_MS))
         cg.update({k: v for k, v in unpainted_cg.items() if k.endswith("_unpainted")})
     finally:
@@ -133,6 +138,10 @@ def main():
         statistics.median(program) / floor_med)
     print(f"{'(a) instructions, program / floor':<38} {'':>35} "
           f"{statistics.median(cg['start_program']) / floor_instr:6.2f}x")
+    # The same design built of stock Qt widgets alone: what Qt itself costs for it.
+    row("(a) stock widgets, same design", stock, cg["start_stock"], None, statistics.median(stock) / floor_med)
+    print(f"{'(a) instructions, stock / floor':<38} {'':>35} "
+          f"{statistics.median(cg['start_stock']) / floor_instr:6.2f}x")
     bare_first = statistics.median(timings["bare_first_show"])
     bare_show = statistics.median(timings["bare_show_to_frame"])
     row("(b) bare window: first show to frame", timings["bare_first_show"], cg.get("bare_first_show"))
@@ -144,11 +153,15 @@ def main():
     # The same shows with every paint of the sheet's widgets dropped: Qt's own share.
     row("(b)  of which Qt alone, first show", timings["first_show_unpainted"], cg.get("first_show_unpainted"))
     row("(b)  of which Qt alone, later shows", timings["later_show_unpainted"], cg.get("later_show_unpainted"))
+    row("(b) stock widgets, same design, first", timings["stock_first_show"], cg.get("stock_first_show"))
+    row("(b) stock widgets, same design, later", timings["stock_show"], cg.get("stock_show"))
     for name in ("tick", "button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear"):
         row(f"(c) {name} to repaint", timings[name], cg.get(name), ("ms", 2.0), worst=4.0)
     floor_rss_med = statistics.median(floor_rss)
     row("(d) floor peak RSS", floor_rss, unit="MiB")
     row("(d) program peak RSS, sheet shown", rss, None, ("ratio", 1.15), statistics.median(rss) / floor_rss_med,
+        unit="MiB")
+    row("(d) stock widgets, same design", stock_rss, None, None, statistics.median(stock_rss) / floor_rss_med,
         unit="MiB")
     print(f"{'threads: floor / program, sheet shown':<38} {statistics.median(timings['floor_threads']):8.0f} "
           f"{statistics.median(timings['threads']):8.0f}")
