@@ -15,11 +15,33 @@ QString& Title() {
   return title;
 }
 
-// The application as assistive technologies list it: under its title, not its id.
+// The application as assistive technologies list it: under its title, not its id, and
+// with the windows that are shown: a window made ahead of its first show, or kept
+// while it is hidden, is none of a screen reader's business.
 class TitledApplication final : public QAccessibleApplication {
  public:
   QString text(QAccessible::Text t) const override {
     return t == QAccessible::Name ? Title() : QAccessibleApplication::text(t);
+  }
+  int childCount() const override { return static_cast<int>(ShownWindows().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QObjectList shown = ShownWindows();
+    return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
+                                              : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child ? static_cast<int>(ShownWindows().indexOf(child->object())) : -1;
+  }
+
+ private:
+  // The application's own list, less what is not shown.
+  QObjectList ShownWindows() const {
+    QObjectList shown;
+    for (int i = 0, n = QAccessibleApplication::childCount(); i < n; ++i) {
+      QAccessibleInterface* window = QAccessibleApplication::child(i);
+      if (window && window->object() && !window->state().invisible) shown.append(window->object());
+    }
+    return shown;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImage>
@@ -309,23 +310,39 @@ void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
 void TForm2::PrepareFirstShow() {
   if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
   prepared_ = true;
-  // No native window yet: a hidden window that has one is listed to screen readers.
-  // Painted in bands into one small picture, so that no window-sized one is held.
+  // The native window first, unmapped, and its backing store: the system provides a
+  // store's fresh pages only as they are first written, which the whole paint below
+  // does here instead of on the user's press. A hidden window is listed to no screen
+  // reader (see desktop::Identify).
+  winId();
+  QBackingStore* store = backingStore();
+  if (store) store->resize(size());
   const qreal dpr = devicePixelRatioF();
-  constexpr int Band = 128;
-  QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
-  band.setDevicePixelRatio(dpr);
+  QImage scratch(QSize(64, 64) * dpr, QImage::Format_RGB32);
+  scratch.setDevicePixelRatio(dpr);
   // Laid out first as the show lays it out: placed by its layout, the scroll area gets
   // its size with the resize events that rendering delivers, sets its ranges and
   // decides which scroll bars it shows in calls it queues, taken here at once.
   layout()->activate();
-  render(&band, QPoint(), QRegion(0, 0, 1, 1), RenderFlag::DrawChildren);
+  render(&scratch, QPoint(), QRegion(0, 0, 1, 1), RenderFlag::DrawChildren);
   QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
-  for (int top = 0; top < height(); top += Band)
-    render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
+  // The whole window, as its first show paints it again: the style's pictures, the
+  // glyphs and the widgets' layouts made, and every page of the store written.
+  const QRegion whole(rect());
+  if (store) {
+    store->beginPaint(whole);
+    render(store->paintDevice(), QPoint(), whole);
+    store->endPaint();
+  } else {  // in bands into one small picture, so that no window-sized one is held
+    constexpr int Band = 128;
+    QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
+    band.setDevicePixelRatio(dpr);
+    for (int top = 0; top < height(); top += Band)
+      render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
+  }
   // And the bold captions of the answers' highlight, one box of each choice (the first
   // four are question 1's), and for every box whether its picture may keep its caption.
-  QPainter painter(&band);
+  QPainter painter(&scratch);
   for (std::size_t c = 0; c < choices_.size(); ++c) {
     if (c < exam::ChoiceCount) choices_[c]->PrepareBoldCaption(painter);
     choices_[c]->PrepareBoldLook();
@@ -333,7 +350,7 @@ void TForm2::PrepareFirstShow() {
   // And the title of each year, which the opening sets: its glyphs, laid out once.
   painter.setFont(Label1->font());
   for (const exam::ExamYear& year : exam::ExamYears)
-    painter.drawText(QPoint(0, Band / 2), QString::fromStdString(sheet::TitleOf(year.label)));
+    painter.drawText(QPoint(0, 32), QString::fromStdString(sheet::TitleOf(year.label)));
 }
 
 void TForm2::setVisible(bool visible) {

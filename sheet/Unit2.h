@@ -37,8 +37,9 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void BuildAfterFirstFrameOf(QWidget* window);
 
   // While hidden, makes what the first show would otherwise make on the user's press:
-  // the widgets' polish and layout, the style's pictures and the glyphs, by painting
-  // the window once off the screen. Nothing is shown or announced.
+  // the native window (unmapped) and its backing store, the widgets' polish and layout,
+  // the style's pictures and the glyphs, by painting the window once into its store.
+  // Nothing is shown, flushed or announced.
   void PrepareFirstShow();
 
   void setVisible(bool visible) override;

@@ -115,20 +115,37 @@ TEST(Reshow, AfterAChangeWhileHiddenLooksLikeAFreshSheet) {
 }
 
 TEST(Reshow, ASheetPreparedWhileHiddenShowsAsOneThatWasNot) {
-  Sheet prepared(TForm2::Construction::Deferred);
-  prepared.form->BuildComponents();
-  prepared.form->PrepareFirstShow();
-  Settle();
-  // Nothing of the sheet ran or showed: open has not set the title.
-  EXPECT_FALSE(prepared.form->isVisible());
-  EXPECT_EQ(prepared.form->Label1->text(), "Label1");
-  const QImage first = prepared.Show(1);
-  prepared.Close();
+  // The preparation makes the native window and paints its backing store: a change
+  // between it and the first show must leave nothing of that paint on the screen.
+  const QPalette palette = QApplication::palette();
+  const Case cases[] = {
+      {"nothing in between", 1, [](Sheet&) {}, [] {}},
+      {"a palette", 1, [](Sheet&) { QApplication::setPalette(QPalette(QColor(70, 110, 170))); },
+       [&] { QApplication::setPalette(palette); }},
+      {"a screen of twice the scale", 1, [](Sheet& s) { s.Place(OnSecondScreen()); }, [] {},
+       OnSecondScreen()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet prepared(TForm2::Construction::Deferred);
+    prepared.form->BuildComponents();
+    prepared.form->PrepareFirstShow();
+    Settle();
+    // Nothing of the sheet ran or showed: open has not set the title.
+    EXPECT_FALSE(prepared.form->isVisible());
+    EXPECT_EQ(prepared.form->Label1->text(), "Label1");
+    c.whileHidden(prepared);
+    const QImage first = prepared.Show(c.yearShownAgain);
+    prepared.Close();
 
-  Sheet plain(TForm2::Construction::Deferred);
-  const QImage expected = plain.Show(1);  // built by the show itself
-  EXPECT_FALSE(expected.isNull());
-  EXPECT_EQ(DifferentPixels(first, expected), 0);
+    Sheet plain(TForm2::Construction::Deferred);
+    plain.Place(c.place);
+    const QImage expected = plain.Show(c.yearShownAgain);  // built by the show itself
+    plain.Close();
+    c.undo();
+    EXPECT_FALSE(expected.isNull());
+    EXPECT_EQ(DifferentPixels(first, expected), 0);
+  }
 }
 
 TEST(Reshow, ASheetPreparedWhileHiddenIsLaidOutAsTheShowLaysItOut) {
