@@ -55,6 +55,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Controls.h"
 #include "FormBuilder.h"
 #include "Program.h"
 #include "Unit1.h"
@@ -174,77 +175,52 @@ void BuildStock(QWidget* client, std::string_view windowName, std::span<const fo
     const QString parentName = c.parent.toString();
     QWidget* parent = parentName == window ? client : made.value(parentName);
     const QString caption = c.caption.toString();
+    auto fonted = [&](auto* w) {
+      if (c.fontPixels) forms::ApplyFont(w, c.fontPixels);
+      return w;
+    };
     QWidget* w = nullptr;
     switch (c.kind) {
       case forms::Kind::Label: {
-        auto* label = new QLabel(parent);
-        if (c.fontPixels) forms::ApplyFont(label, c.fontPixels);
+        auto* label = fonted(new QLabel(parent));
         label->setAlignment((c.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
         label->setText(caption);
         w = label;
         break;
       }
-      case forms::Kind::Button: {
-        auto* button = new QPushButton(parent);
-        if (c.fontPixels) forms::ApplyFont(button, c.fontPixels);
-        button->setText(caption);
-        w = button;
+      case forms::Kind::Button:
+        w = fonted(new QPushButton(caption, parent));
         break;
-      }
       case forms::Kind::GroupBox:
-      case forms::Kind::RadioGroup: {
-        auto* box = new QGroupBox(parent);
-        if (c.fontPixels) forms::ApplyFont(box, c.fontPixels);
-        box->setTitle(caption);
-        w = box;
+      case forms::Kind::RadioGroup:
+        w = fonted(new QGroupBox(parent));
+        static_cast<QGroupBox*>(w)->setTitle(caption);  // once in its own font
         break;
-      }
       case forms::Kind::Panel: {
         auto* panel = new QFrame(parent);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         w = panel;
         break;
       }
-      case forms::Kind::CheckBox: {
-        auto* box = new QCheckBox(parent);
-        if (c.fontPixels) forms::ApplyFont(box, c.fontPixels);
-        box->setText(caption);
-        w = box;
+      case forms::Kind::CheckBox:
+        w = fonted(new QCheckBox(caption, parent));
         break;
-      }
     }
     w->setObjectName(c.name.toString());
-    if (c.fill != forms::Fill::Parent) {
-      w->setBackgroundRole(c.fill == forms::Fill::BtnFace ? QPalette::Button : QPalette::Window);
-      w->setAutoFillBackground(true);
-      if (c.fill == forms::Fill::Gray || c.fill == forms::Fill::Silver) {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window,
-                     c.fill == forms::Fill::Gray ? QColor(128, 128, 128) : QColor(192, 192, 192));
-        w->setPalette(pal);
-      }
-    }
-    if (c.ink == forms::Ink::Red) {
-      QPalette pal = w->palette();
-      pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-      w->setPalette(pal);
-    }
+    forms::ApplyFill(w, c.fill);
+    forms::ApplyInk(w, c.ink);
     w->setGeometry(c.left, c.top, c.width, c.height);
     if (c.autoSize) w->adjustSize();
     if (!c.visible) w->hide();
     if (!c.accessibleName.empty()) w->setAccessibleName(c.accessibleName.toString());
     if (c.kind == forms::Kind::RadioGroup) {
-      // The items in equal cells below the title, column by column, the first checked.
+      // The items where the program's group places them, the first checked.
       auto* group = new QButtonGroup(w);
       const int count = static_cast<int>(c.items.size());
-      const int columns = std::max(1, c.columns), perColumn = (count + columns - 1) / columns;
-      const QRect inside = w->contentsRect();
-      const int cellWidth = inside.width() / columns, cellHeight = inside.height() / perColumn;
       for (int i = 0; i < count; ++i) {
         auto* item = new QRadioButton(
             QString::fromUtf8(c.items[i].data(), static_cast<qsizetype>(c.items[i].size())), w);
-        item->setGeometry(inside.left() + 8 + (i / perColumn) * cellWidth,
-                          inside.top() + (i % perColumn) * cellHeight, cellWidth - 10, cellHeight);
+        item->setGeometry(forms::ItemCell(w->contentsRect(), count, c.columns, i));
         group->addButton(item, i);
       }
       group->button(0)->setChecked(true);

@@ -480,17 +480,19 @@ void TRadioGroup::SetItemIndex(int index) {
   if (QAbstractButton* button = group_.button(index)) button->setChecked(true);
 }
 
+QRect ItemCell(const QRect& inside, int count, int columns, int index) {
+  columns = std::max(1, columns);
+  const int rows = (count + columns - 1) / columns;
+  const int cellWidth = inside.width() / columns;
+  const int cellHeight = inside.height() / rows;
+  return {inside.left() + 8 + (index / rows) * cellWidth, inside.top() + (index % rows) * cellHeight,
+          cellWidth - 10, cellHeight};
+}
+
 void TRadioGroup::ArrangeButtons() {
   const QList<QAbstractButton*> items = group_.buttons();
-  if (items.isEmpty()) return;
-  // Equal cells inside the frame, as many rows as a column needs.
-  const int rows = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
-  const QRect inside = contentsRect();
-  const int cellWidth = inside.width() / columns_;
-  const int cellHeight = inside.height() / rows;
-  for (int i = 0; i < items.size(); ++i)
-    items[i]->setGeometry(inside.left() + 8 + (i / rows) * cellWidth, inside.top() + (i % rows) * cellHeight,
-                          cellWidth - 10, cellHeight);
+  const int count = static_cast<int>(items.size());
+  for (int i = 0; i < count; ++i) items[i]->setGeometry(ItemCell(contentsRect(), count, columns_, i));
 }
 
 }  // namespace forms

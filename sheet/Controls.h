@@ -154,6 +154,10 @@ class TPanel final : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The place of item `index` of `count` in a group's `inside` rectangle: equal cells, as
+// many rows as a column needs, filled column by column.
+QRect ItemCell(const QRect& inside, int count, int columns, int index);
+
 // A titled group of exclusive radio buttons, laid out in columns filled column by column.
 class TRadioGroup final : public QGroupBox {
   Q_OBJECT

@@ -13,36 +13,6 @@ namespace {
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-void ApplyFill(QWidget* w, Fill fill) {
-  if (fill == Fill::Parent) return;
-  w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
-  if (fill == Fill::Inherited) {
-    if (auto* box = qobject_cast<TCheckBox*>(w))
-      box->SetPaintsGround(true);
-    else
-      w->setAutoFillBackground(true);
-    return;
-  }
-  w->setAutoFillBackground(true);
-  if (fill == Fill::BtnFace) {
-    // The system's button face as the palette has it when painting, not when built.
-    w->setBackgroundRole(QPalette::Button);
-    w->setForegroundRole(QPalette::WindowText);  // not the button text that goes with it
-    return;
-  }
-  QPalette pal = w->palette();
-  const QColor colour = fill == Fill::Gray ? QColor(128, 128, 128) : QColor(192, 192, 192);
-  pal.setColor(QPalette::Window, colour);
-  w->setPalette(pal);
-}
-
-void ApplyInk(QWidget* w, Ink ink) {
-  if (ink == Ink::Parent) return;
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-  w->setPalette(pal);
-}
-
 // Each widget gets its own font before its caption: a group box measures its title at
 // once, and in the parent's font it would load a font engine that nothing shows.
 QWidget* Make(const Component& c, QWidget* parent) {
@@ -101,6 +71,36 @@ void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chai
 }
 
 }  // namespace
+
+void ApplyFill(QWidget* w, Fill fill) {
+  if (fill == Fill::Parent) return;
+  w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
+  if (fill == Fill::Inherited) {
+    if (auto* box = qobject_cast<TCheckBox*>(w))
+      box->SetPaintsGround(true);
+    else
+      w->setAutoFillBackground(true);
+    return;
+  }
+  w->setAutoFillBackground(true);
+  if (fill == Fill::BtnFace) {
+    // The system's button face as the palette has it when painting, not when built.
+    w->setBackgroundRole(QPalette::Button);
+    w->setForegroundRole(QPalette::WindowText);  // not the button text that goes with it
+    return;
+  }
+  QPalette pal = w->palette();
+  const QColor colour = fill == Fill::Gray ? QColor(128, 128, 128) : QColor(192, 192, 192);
+  pal.setColor(QPalette::Window, colour);
+  w->setPalette(pal);
+}
+
+void ApplyInk(QWidget* w, Ink ink) {
+  if (ink == Ink::Parent) return;
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  w->setPalette(pal);
+}
 
 QString Text::toString() const {
   QString s = FromUtf8(prefix);

@@ -50,6 +50,11 @@ struct Component {
   Text accessibleName{};
 };
 
+// A component's fill and ink, as Build gives them: on a stock widget as on the
+// program's own controls.
+void ApplyFill(QWidget* w, Fill fill);
+void ApplyInk(QWidget* w, Ink ink);
+
 // What Build made: every component by its name, as the window's owner list.
 struct Components {
   QHash<QString, QWidget*> byName;

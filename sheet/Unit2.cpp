@@ -328,17 +328,11 @@ void TForm2::PrepareFirstShow() {
   QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
   // The whole window, as its first show paints it again: the style's pictures, the
   // glyphs and the widgets' layouts made, and every page of the store written.
-  const QRegion whole(rect());
   if (store) {
+    const QRegion whole(rect());
     store->beginPaint(whole);
     render(store->paintDevice(), QPoint(), whole);
     store->endPaint();
-  } else {  // in bands into one small picture, so that no window-sized one is held
-    constexpr int Band = 128;
-    QImage band(QSize(width(), Band) * dpr, QImage::Format_RGB32);
-    band.setDevicePixelRatio(dpr);
-    for (int top = 0; top < height(); top += Band)
-      render(&band, QPoint(), QRegion(0, top, width(), Band), RenderFlag::DrawChildren);
   }
   // And the bold captions of the answers' highlight, one box of each choice (the first
   // four are question 1's), and for every box whether its picture may keep its caption.
