@@ -2,12 +2,28 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 #include "Controls.h"
 #include "Desktop.h"
+#include "Placement.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
+
+// Where the windows stand: the selection window centred on its screen at its first
+// show, the sheet at its designed place and size within the work area (framed as the
+// selection window is, until it is framed itself); both come back where they were.
+inline void PlaceWindows(QWidget& form1, QWidget& form2) {
+  placement::PlaceWindow(
+      &form1, [&form1](const QMargins& frame) { return placement::CentreOnScreen(&form1, frame); });
+  placement::PlaceWindow(
+      &form2,
+      [&form2](const QMargins& frame) {
+        return placement::FitToWorkArea(&form2, Unit2::DesignedPlace, Unit2::DesignedSize, frame);
+      },
+      [&form1] { return placement::KnownFrame(&form1).value_or(QMargins()); });
+}
 
 struct Program {
   exam::YearChoice unit1;  // the selection module's YearIndex and YearName
@@ -20,6 +36,7 @@ struct Program {
   Program() {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
+    PlaceWindows(Form1, Form2);
     Form2.BuildAfterFirstFrameOf(&Form1);
     startup::DecodeStylePictures(*Form1.RadioGroup1);
   }
@@ -34,4 +51,23 @@ inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); 
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
   SetApplicationTitle();
+}
+
+// Every text the windows show, set at run time or not: what the installed fonts must draw.
+inline QStringList ProgramTexts() {
+  // What the sheet writes at run time besides the years' labels.
+  constexpr const char* setByTheSheet[] = {"学科試験", "40問中", "64問中", sheet::ShowAnswersCaption,
+                                           sheet::HideAnswersCaption};
+  QStringList texts;
+  auto add = [&texts](std::string_view t) {
+    texts << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+  };
+  for (auto description : {Unit1::Description(), Unit2::Description()})
+    for (const forms::Component& c : description) {
+      texts << c.caption.toString();
+      for (std::string_view item : c.items) add(item);
+    }
+  for (const exam::ExamYear& y : exam::ExamYears) add(y.label);
+  for (const char* t : setByTheSheet) add(t);
+  return texts;
 }

@@ -4,13 +4,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
-#include <QWindow>
 #include <array>
 
 #include "Controls.h"
-#include "Placement.h"
 #include "TitleBar.h"
 
 namespace {
@@ -63,7 +59,6 @@ TForm1::TForm1(exam::YearChoice& unit1, QWidget* parent) : QWidget(parent), unit
   if (first) first->setFocus();
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  new placement::KeepPlace(this);
   FormCreate();
 }
 
@@ -81,38 +76,12 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { close(); }
 
-void TForm1::showEvent(QShowEvent* event) {
-  // Centred on the screen at the first show only; later shows keep the place.
-  if (!centred_ && !event->spontaneous()) {
-    centred_ = true;
-    CentreOnScreen();
-    // The frame is known only once the window manager has framed the window: centre again by it.
-    placement::WhenFrameKnown(this, [this] { return CentreOnScreen(); });
-  }
-  QWidget::showEvent(event);
-}
-
 void TForm1::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // Hidden while the sheet is shown, the window shows no pixels, and its next show
   // repaints it whole: its backing store need not be held meanwhile.
   if (!event->spontaneous())
     if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
-}
-
-QSize TForm1::FrameSize() const {
-  // The fixed client size with the frame's margins: while the window manager maps the
-  // window, the native window's own geometry may for a moment be empty.
-  return size().grownBy(placement::KnownFrame(this).value_or(QMargins()));
-}
-
-bool TForm1::CentreOnScreen() {
-  const QScreen* s = screen();
-  if (!s) return true;
-  const QPoint at = placement::Centred(s->geometry(), FrameSize());
-  if (placement::FramePosition(this) == at) return true;
-  placement::MoveFrame(this, at);
-  return false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -32,19 +32,12 @@ class TForm1 final : public QWidget {
   forms::TRadioGroup* RadioGroup1 = nullptr;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Puts the window's frame, as far as it is known, in the middle of its screen;
-  // true if it already was there.
-  bool CentreOnScreen();
-  QSize FrameSize() const;  // as far as the window manager has reported the frame
-
   exam::YearChoice& unit1_;
   QPointer<QWidget> Form2;
-  bool centred_ = false;
 };
 
 namespace Unit1 {

@@ -6,13 +6,14 @@
 #include "WindowWatch.h"
 
 int main(int argc, char* argv[]) {
+  startup::KeepOneMallocArena();
   startup::CheckAddressSpace();
   startup::KeepOffAutolaunchedBus();
   startup::GuardDisplayOpening();
   QApplication app(argc, argv);
   startup::DisplayOpened();
   if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
-  if (!CheckFonts()) return 1;
+  if (!CheckFonts(ProgramTexts())) return 1;
   PrepareApplication();
   Program program;
   const WindowWatch watch{&program.Form1, &program.Form2};

@@ -19,7 +19,6 @@
 #include <functional>
 
 #include "Controls.h"
-#include "Placement.h"
 
 namespace {
 
@@ -30,10 +29,6 @@ using forms::Kind;
 using forms::Text;
 
 constexpr std::string_view Window = "Form2";
-
-// The window's place and its client's size where the screen has room for them.
-constexpr QPoint DesignedPlace(210, 115);
-constexpr QSize DesignedSize(1070, 651);
 
 // Tables are laid out by hand, one row a line.
 // clang-format off
@@ -203,9 +198,8 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   setAttribute(Qt::WA_QuitOnClose, false);  // only the selection window ends the program
   forms::ApplyFont(this, 12);
   if (construction == Construction::Built) BuildComponents();
-  resize(DesignedSize);
-  move(DesignedPlace);
-  new placement::KeepPlace(this);
+  resize(Unit2::DesignedSize);
+  move(Unit2::DesignedPlace);
 }
 
 namespace {
@@ -368,10 +362,7 @@ void TForm2::Button4Click() { sheet_.Clear(); }
 
 void TForm2::showEvent(QShowEvent* event) {
   // Restoring a minimised window sends a spontaneous show: that is no opening.
-  if (!event->spontaneous()) {
-    if (!placed_) PlaceAtFirstShow();
-    FormShow();
-  }
+  if (!event->spontaneous()) FormShow();
   // The whole window is painted on the first exposure that follows.
   SetChoicesOpaque(false);
   if (QWindow* window = windowHandle()) window->installEventFilter(this);
@@ -389,27 +380,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose && !choicesOpaque_)
     QTimer::singleShot(0, this, [this] { SetChoicesOpaque(true); });
   return QWidget::eventFilter(watched, event);
-}
-
-void TForm2::PlaceAtFirstShow() {
-  placed_ = true;
-  // Until this window is framed, the selection window's frame stands for its own.
-  FitToWorkArea(Form1 ? placement::KnownFrame(Form1).value_or(QMargins()) : QMargins());
-  // Then by its own frame, as the window manager reports it (at first perhaps with
-  // invisible borders), until the window stands as that frame needs.
-  placement::WhenFrameKnown(
-      this, [this] { return FitToWorkArea(placement::KnownFrame(this).value_or(QMargins())); });
-}
-
-bool TForm2::FitToWorkArea(const QMargins& frame) {
-  const QScreen* s = screen();
-  if (!s) return true;
-  const placement::Fit fit =
-      placement::FitInside(placement::UsableArea(*s), frame, DesignedPlace, DesignedSize);
-  if (placement::FramePosition(this) == fit.frameAt && size() == fit.client) return true;
-  resize(fit.client);
-  placement::MoveFrame(this, fit.frameAt, frame);
-  return false;
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

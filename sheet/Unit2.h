@@ -1,7 +1,9 @@
 // The answer sheet window.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 #include <vector>
 
@@ -80,11 +82,6 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   // them: the latter for the whole repaint of a show, the former for the rest.
   void SetChoicesOpaque(bool opaque);
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The first showing's place and size: the designed ones, limited to the screen's
-  // work area; later showings keep what the window last had.
-  void PlaceAtFirstShow();
-  bool FitToWorkArea(const QMargins& frame);  // true if the window already stood so
-
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;
   void SetCountPrefix(const std::string& text) override;
@@ -101,10 +98,13 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   std::vector<forms::TCheckBox*> choices_;
   bool choicesOpaque_ = true;
   QPointer<QWidget> Form1;
-  bool placed_ = false;
 };
 
 namespace Unit2 {
+// The window's designed place (its frame's top-left corner) and its client's size.
+inline constexpr QPoint DesignedPlace(210, 115);
+inline constexpr QSize DesignedSize(1070, 651);
+
 // The window's rows, for the window tests.
 std::span<const forms::Component> Description();
 }  // namespace Unit2

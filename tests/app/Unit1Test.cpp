@@ -13,6 +13,7 @@
 
 #include "Controls.h"
 #include "MeasuredFonts.h"
+#include "Program.h"
 #include "Unit2.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct SelectionWindow : testing::Test {
   void SetUp() override {
     form1->SetAnswerSheet(form2.get());
     form2->SetSelectionWindow(form1.get());
+    PlaceWindows(*form1, *form2);
   }
   void ShowActive() {
     form1->show();

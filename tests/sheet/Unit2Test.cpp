@@ -29,6 +29,7 @@
 
 #include "Controls.h"
 #include "MeasuredFonts.h"
+#include "Program.h"
 
 namespace {
 
@@ -117,7 +118,10 @@ struct SheetWindow : testing::Test {
   QWidget form1;
   std::unique_ptr<TForm2> form = std::make_unique<TForm2>(unit1, unit2);
 
-  void SetUp() override { form->SetSelectionWindow(&form1); }
+  void SetUp() override {
+    form->SetSelectionWindow(&form1);
+    PlaceWindows(form1, *form);
+  }
 
   void Start(int year) {
     exam::SelectExamYear(unit1, year);

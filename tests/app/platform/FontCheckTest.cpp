@@ -6,6 +6,7 @@
 
 #include "FontCheck.h"
 #include "Fonts.h"
+#include "Program.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(FontCheck, EveryInstalledFamilyOfTheListDrawsEveryTextByItself) {
   for (const QString& family : forms::FamilyCandidates()) {
     if (!QFontDatabase::families().contains(family)) continue;
     ++checked;
-    EXPECT_EQ(UndrawableCharacters(Alone(family)), QString()) << family.toStdString();
+    EXPECT_EQ(UndrawableCharacters(Alone(family), ProgramTexts()), QString()) << family.toStdString();
   }
   if (!checked) GTEST_SKIP() << "none of the program's families is installed";
 }
@@ -29,7 +30,7 @@ TEST(FontCheck, EveryInstalledFamilyOfTheListDrawsEveryTextByItself) {
 TEST(FontCheck, AFontWithoutJapaneseMissesTheTexts) {
   if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
     GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-  const QString missing = UndrawableCharacters(Alone(QStringLiteral("DejaVu Sans")));
+  const QString missing = UndrawableCharacters(Alone(QStringLiteral("DejaVu Sans")), ProgramTexts());
   for (const char* c : {"問", "選", "平", "正", "ク"})
     EXPECT_TRUE(missing.contains(QString::fromUtf8(c))) << c;
   for (const char* c : {"1", "4", "L", "b"}) EXPECT_FALSE(missing.contains(QString::fromUtf8(c))) << c;

@@ -59,17 +59,24 @@ void MoveFrame(QWidget* window, QPoint at, const QMargins& expected = {});
 // window exists.
 void WhenFrameKnown(QWidget* window, std::function<bool()> then);
 
-// Brings a top-level window's frame back to where it was when the window was last
-// hidden, each time it is shown again: some window managers (xfwm4) let Qt put
-// the client where the frame was, one frame's width off. Install on the window.
-class KeepPlace final : public QObject {
- public:
-  explicit KeepPlace(QWidget* window);
-  bool eventFilter(QObject* watched, QEvent* event) override;
+// How a top-level window stands at its first show: run then, with the frame that stands
+// for the window's own until the window manager has framed it, and again with the
+// window's own frame as the manager reports it, until it returns true (the window then
+// stands as that frame needs).
+using FirstPlace = std::function<bool(const QMargins& frame)>;
 
- private:
-  QWidget* window_;
-  std::optional<QPoint> hiddenAt_;
-};
+// Places `window` by `first` at its first show; at each later show brings its frame back
+// to where it was when the window was last hidden (some window managers, xfwm4, let Qt
+// put the client where the frame was, one frame's width off). `expectedFrame` gives the
+// frame that stands for the window's own at first (empty: none). Install before the
+// window is first shown.
+void PlaceWindow(QWidget* window, FirstPlace first, std::function<QMargins()> expectedFrame = {});
+
+// The frame of `window` centred on its screen; true if it already stood there.
+bool CentreOnScreen(QWidget* window, const QMargins& frame);
+
+// The frame of `window` at `frameAt` with a client of `client` size, limited to its
+// screen's work area (see FitInside); true if it already stood so.
+bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize client, const QMargins& frame);
 
 }  // namespace placement

@@ -155,20 +155,66 @@ void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
   if (window->windowHandle()) new FrameWatch(window, std::move(then));
 }
 
-KeepPlace::KeepPlace(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+namespace {
 
-bool KeepPlace::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_ || event->spontaneous()) return false;
-  const QWindow* handle = window_->windowHandle();
-  if (event->type() == QEvent::Hide && handle && KnownFrame(window_)) {
-    hiddenAt_ = FramePosition(window_);
-  } else if (event->type() == QEvent::Show && hiddenAt_) {
-    WhenFrameKnown(window_, [this, at = *hiddenAt_] {
-      if (FramePosition(window_) == at) return true;
-      MoveFrame(window_, at);
-      return false;
-    });
+class WindowPlace final : public QObject {
+ public:
+  WindowPlace(QWidget* window, FirstPlace first, std::function<QMargins()> expectedFrame)
+      : QObject(window), window_(window), first_(std::move(first)), expected_(std::move(expectedFrame)) {
+    window->installEventFilter(this);
   }
+
+  // Runs on the window's show and hide events, before the window's own handlers.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->spontaneous()) return false;
+    if (event->type() == QEvent::Hide && window_->windowHandle() && KnownFrame(window_)) {
+      hiddenAt_ = FramePosition(window_);
+    } else if (event->type() == QEvent::Show && !placed_) {
+      placed_ = true;
+      first_(expected_ ? expected_() : QMargins());
+      WhenFrameKnown(window_, [this] { return first_(KnownFrame(window_).value_or(QMargins())); });
+    } else if (event->type() == QEvent::Show && hiddenAt_) {
+      WhenFrameKnown(window_, [this, at = *hiddenAt_] {
+        if (FramePosition(window_) == at) return true;
+        MoveFrame(window_, at);
+        return false;
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  FirstPlace first_;
+  std::function<QMargins()> expected_;
+  bool placed_ = false;
+  std::optional<QPoint> hiddenAt_;
+};
+
+}  // namespace
+
+void PlaceWindow(QWidget* window, FirstPlace first, std::function<QMargins()> expectedFrame) {
+  new WindowPlace(window, std::move(first), std::move(expectedFrame));
+}
+
+bool CentreOnScreen(QWidget* window, const QMargins& frame) {
+  const QScreen* s = window->screen();
+  if (!s) return true;
+  // The fixed client size with the frame's margins: while the window manager maps the
+  // window, the native window's own geometry may for a moment be empty.
+  const QPoint at = Centred(s->geometry(), window->size().grownBy(frame));
+  if (FramePosition(window) == at) return true;
+  MoveFrame(window, at);
+  return false;
+}
+
+bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize client, const QMargins& frame) {
+  const QScreen* s = window->screen();
+  if (!s) return true;
+  const Fit fit = FitInside(UsableArea(*s), frame, frameAt, client);
+  if (FramePosition(window) == fit.frameAt && window->size() == fit.client) return true;
+  window->resize(fit.client);
+  MoveFrame(window, fit.frameAt, frame);
   return false;
 }
 

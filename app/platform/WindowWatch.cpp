@@ -22,8 +22,7 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
   // A native window that Qt replaced itself no longer belongs to its widget when the
   // notice arrives; only a window still in use was destroyed from outside.
   for (const QWidget* window : windows_)
-    if (window && window->testAttribute(Qt::WA_WState_Created) &&
-        window->internalWinId() == destroyed->window)
+    if (window && window->internalWinId() == destroyed->window)
       startup::Fail(
           QStringLiteral("the window \"%1\" was destroyed by another program; start the program again")
               .arg(window->windowTitle()));

@@ -7,39 +7,13 @@
 #include <QSet>
 #include <cstdio>
 
-#include "AnswerSheet.h"
-#include "Exam.h"
-#include "FormBuilder.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "Fonts.h"
 
-namespace {
-
-// What the sheet writes at run time besides the years' labels.
-constexpr const char* SetByTheSheet[] = {"学科試験", "40問中", "64問中", sheet::ShowAnswersCaption,
-                                         sheet::HideAnswersCaption};
-
-QStringList ProgramTexts() {
-  QStringList texts;
-  for (auto description : {Unit1::Description(), Unit2::Description()})
-    for (const forms::Component& c : description) {
-      texts << c.caption.toString();
-      for (std::string_view item : c.items)
-        texts << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
-    }
-  for (const exam::ExamYear& y : exam::ExamYears)
-    texts << QString::fromUtf8(y.label.data(), static_cast<qsizetype>(y.label.size()));
-  for (const char* t : SetByTheSheet) texts << QString::fromUtf8(t);
-  return texts;
-}
-
-}  // namespace
-
-QString UndrawableCharacters(const QFont& font) {
+QString UndrawableCharacters(const QFont& font, const QStringList& texts) {
   const QFontMetrics metrics(font);
   QSet<char32_t> seen;
   QString missing;
-  for (const QString& text : ProgramTexts())
+  for (const QString& text : texts)
     for (char32_t c : text.toUcs4()) {
       if (c == U' ' || seen.contains(c)) continue;
       seen.insert(c);
@@ -48,7 +22,7 @@ QString UndrawableCharacters(const QFont& font) {
   return missing;
 }
 
-bool CheckFonts() {
+bool CheckFonts(const QStringList& texts) {
   // Each family of the list draws every text by itself (the tests hold each to it):
   // only without one of them is every character looked up.
   const QString family = forms::FontFamily();
@@ -57,7 +31,7 @@ bool CheckFonts() {
     return true;
   QFont font(family);
   font.setPixelSize(15);
-  if (UndrawableCharacters(font).isEmpty()) return true;
+  if (UndrawableCharacters(font, texts).isEmpty()) return true;
   const QStringList packages = forms::FontPackages();
   const QString message =
       QStringLiteral(

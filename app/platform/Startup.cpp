@@ -141,10 +141,9 @@ long long MappedKb() {
 
 }  // namespace
 
+void KeepOneMallocArena() { mallopt(M_ARENA_MAX, 1); }
+
 void CheckAddressSpace() {
-  // Every thread's malloc arena reserves 64 MB of address space; one arena serves
-  // this program's few threads.
-  mallopt(M_ARENA_MAX, 1);
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   const long long limitKb = static_cast<long long>(limit.rlim_cur / 1024), needKb = MappedKb() + HeadroomKb;

@@ -9,8 +9,12 @@ class QWidget;
 
 namespace startup {
 
-// First of all: keeps the address space small and ends the program with one line
-// where an address-space limit (ulimit -v) leaves too little room for a whole use.
+// First of all: one malloc arena for every thread, as each arena reserves 64 MB of
+// address space and this program's few threads need no more than one.
+void KeepOneMallocArena();
+
+// Then: ends the program with one line where an address-space limit (ulimit -v) leaves
+// too little room for a whole use.
 void CheckAddressSpace();
 
 // Before the QApplication: where no session bus is known, keeps libdbus from
