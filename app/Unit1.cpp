@@ -12,8 +12,6 @@
 namespace {
 
 using forms::Component;
-using forms::Fill;
-using forms::Ink;
 using forms::Kind;
 
 constexpr std::array<std::string_view, 4> YearLabels = [] {
@@ -27,10 +25,12 @@ constexpr std::string_view Window = "Form1";
 // Tables are laid out by hand, one row a line.
 // clang-format off
 constexpr Component Rows[] = {
-    {Kind::Button, {"Button1"}, {Window}, 40, 208, 161, 49, {"選択して開始"}, 21, Fill::Parent, Ink::Parent, 0},
-    {Kind::RadioGroup, {"RadioGroup1"}, {Window}, 40, 40, 361, 153, {"過去問題"}, 19, Fill::Parent, Ink::Parent, 1,
-     false, false, true, YearLabels, 2},
-    {Kind::Button, {"Button2"}, {Window}, 232, 208, 169, 49, {"終了"}, 21, Fill::Parent, Ink::Parent, 2},
+    {.kind = Kind::Button, .name = {"Button1"}, .parent = {Window}, .left = 40, .top = 208, .width = 161, .height = 49,
+     .caption = {"選択して開始"}, .fontPixels = 21, .tabOrder = 0},
+    {.kind = Kind::RadioGroup, .name = {"RadioGroup1"}, .parent = {Window}, .left = 40, .top = 40, .width = 361, .height = 153,
+     .caption = {"過去問題"}, .fontPixels = 19, .tabOrder = 1, .items = YearLabels, .columns = 2},
+    {.kind = Kind::Button, .name = {"Button2"}, .parent = {Window}, .left = 232, .top = 208, .width = 169, .height = 49,
+     .caption = {"終了"}, .fontPixels = 21, .tabOrder = 2},
 };
 // clang-format on
 

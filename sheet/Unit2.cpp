@@ -89,7 +89,53 @@ constexpr std::pair<std::string_view, std::string_view> SideBySide[] = {
 
 constexpr bool OnPanel6(int q) { return RunOf(q).parent == "Panel6"; }
 
-constexpr std::size_t ComponentCount = 7 + 4 + 1 + 6 + 11 + 64 + 256;
+// A label sized to its caption, in its parent's font unless `fontPixels` is given.
+constexpr Component AutoSizedLabel(Text parent, int number, int left, int top, int width, int height,
+                                   std::string_view caption, int fontPixels = 0) {
+  return {.kind = Kind::Label, .name = {"Label", number}, .parent = parent, .left = left, .top = top, .width = width,
+          .height = height, .caption = {caption}, .fontPixels = fontPixels, .autoSize = true};
+}
+
+// A header button, one line high, in tab order by its number.
+constexpr Component HeaderButton(int number, int left, int top, int width, std::string_view caption) {
+  return {.kind = Kind::Button, .name = {"Button", number}, .parent = {Window}, .left = left, .top = top,
+          .width = width, .height = 33, .caption = {caption}, .tabOrder = number};
+}
+
+constexpr Component Hidden(Component c) {
+  c.visible = false;
+  return c;
+}
+
+// The header above the exam frame, and the frame.
+constexpr Component Header[] = {
+    AutoSizedLabel({Window}, 1, 8, 8, 44, 16, "Label1", 16),
+    AutoSizedLabel({Window}, 2, 8, 32, 211, 12, "全64問中 40問を選択し、回答して下さい。"),
+    AutoSizedLabel({Window}, 3, 8, 48, 316, 12, "選択問題の回答数が、指定数を超えた場合は減点となります。"),
+    AutoSizedLabel({Window}, 18, 576, 48, 5, 16, "", 16),
+    // The score: a fixed red field on the button face, right-aligned.
+    {.kind = Kind::Label, .name = {"Label", 19}, .parent = {Window}, .left = 630, .top = 47, .width = 26, .height = 19,
+     .caption = {"0"}, .fontPixels = 19, .fill = Fill::BtnFace, .ink = Ink::Red, .alignRight = true},
+    AutoSizedLabel({Window}, 20, 664, 48, 48, 16, "問正解", 16),
+    // The pass-line note, shown by scoring.
+    Hidden(AutoSizedLabel({Window}, 21, 736, 48, 176, 16, "正解24問以上が合格圏内", 16)),
+    HeaderButton(1, 336, 8, 65, "通常採点"),
+    HeaderButton(2, 416, 8, 65, "全採点"),
+    HeaderButton(3, 512, 8, 65, sheet::ShowAnswersCaption),
+    HeaderButton(4, 336, 48, 145, "回答クリア"),
+    {.kind = Kind::GroupBox, .name = {"GroupBox5"}, .parent = {Window}, .left = 8, .top = 88, .width = 937, .height = 817,
+     .caption = {"（制限時間 2時間30分）"}, .fontPixels = 15, .fill = Fill::Silver, .tabOrder = 0},
+};
+
+constexpr std::size_t PanelLabelCount = [] {
+  std::size_t n = 0;
+  for (const PanelRow& p : Panels) n += static_cast<std::size_t>(p.labelCount);
+  return n;
+}();
+
+// Every question box holds one choice box per choice.
+constexpr std::size_t ComponentCount =
+    std::size(Header) + std::size(Panels) + PanelLabelCount + exam::QuestionCount * (1 + exam::ChoiceCount);
 
 struct Rows {
   std::array<Component, ComponentCount> rows{};
@@ -101,8 +147,16 @@ struct Rows {
     const QuestionRun r = RunOf(q);
     const int step = q - r.first;
     const Text box{"GroupBox", r.firstGroupBox + step};
-    add({Kind::GroupBox, box, {r.parent}, r.left, r.top + 48 * step, 169, 41, {"問題", q}, 0, Fill::Gray,
-         Ink::Parent, r.firstTabOrder + step});
+    add({.kind = Kind::GroupBox,
+         .name = box,
+         .parent = {r.parent},
+         .left = r.left,
+         .top = r.top + 48 * step,
+         .width = 169,
+         .height = 41,
+         .caption = {"問題", q},
+         .fill = Fill::Gray,
+         .tabOrder = r.firstTabOrder + step});
     for (int c = 1; c <= exam::ChoiceCount; ++c)
       add({.kind = Kind::CheckBox,
            .name = {"CheckBox", exam::BoxNumber(q, c)},
@@ -135,8 +189,8 @@ struct Rows {
          .accessibleName = {lines[0], 0, lines[1]}});
     for (int i = 0; i < p.labelCount; ++i) {
       const LabelRow& l = p.labels[i];
-      add({Kind::Label, {"Label", l.number}, panel, l.left, l.top, l.width, l.height,
-           {exam::Sections[l.section - 1].lines[l.line]}, 0, Fill::Parent, Ink::Parent, -1, true});
+      add(AutoSizedLabel(panel, l.number, l.left, l.top, l.width, l.height,
+                         exam::Sections[l.section - 1].lines[l.line]));
     }
     if (number == 6)
       for (int q = 1; q <= exam::QuestionCount; ++q)
@@ -146,29 +200,7 @@ struct Rows {
 
 constexpr Rows MakeRows() {
   Rows r;
-  const Text window{Window};
-  auto label = [&](int n, int left, int top, int width, int height, std::string_view caption, int font) {
-    r.add({Kind::Label, {"Label", n}, window, left, top, width, height, {caption}, font, Fill::Parent, Ink::Parent,
-           -1, true});
-  };
-  label(1, 8, 8, 44, 16, "Label1", 16);
-  label(2, 8, 32, 211, 12, "全64問中 40問を選択し、回答して下さい。", 0);
-  label(3, 8, 48, 316, 12, "選択問題の回答数が、指定数を超えた場合は減点となります。", 0);
-  label(18, 576, 48, 5, 16, "", 16);
-  r.add({Kind::Label, {"Label", 19}, window, 630, 47, 26, 19, {"0"}, 19, Fill::BtnFace, Ink::Red, -1, false, true});
-  label(20, 664, 48, 48, 16, "問正解", 16);
-  r.add({Kind::Label, {"Label", 21}, window, 736, 48, 176, 16, {"正解24問以上が合格圏内"}, 16, Fill::Parent,
-         Ink::Parent, -1, true, false, false});
-  auto button = [&](int n, int left, int top, int width, std::string_view caption) {
-    r.add({Kind::Button, {"Button", n}, window, left, top, width, 33, {caption}, 0, Fill::Parent, Ink::Parent, n});
-  };
-  button(1, 336, 8, 65, "通常採点");
-  button(2, 416, 8, 65, "全採点");
-  button(3, 512, 8, 65, sheet::ShowAnswersCaption);
-  button(4, 336, 48, 145, "回答クリア");
-
-  r.add({Kind::GroupBox, {"GroupBox5"}, window, 8, 88, 937, 817, {"（制限時間 2時間30分）"}, 15, Fill::Silver,
-         Ink::Parent, 0});
+  for (const Component& c : Header) r.add(c);
   for (int panel : StackedPanels) {
     if (panel == 0)
       r.addQuestion(QuestionBetweenPanels);
@@ -181,7 +213,7 @@ constexpr Rows MakeRows() {
 }
 
 constexpr Rows SheetRows = MakeRows();
-static_assert(SheetRows.size == 349, "the sheet has 349 components");
+static_assert(SheetRows.size == ComponentCount && ComponentCount == 349, "the sheet has 349 components");
 // clang-format on
 
 }  // namespace
