@@ -41,7 +41,6 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -166,66 +165,46 @@ QWidget* FloorWindow() {
   return w;
 }
 
-// A window's rows made of stock Qt widgets, as the program's builder places, fonts and
-// colours them, without any of the program's own controls.
-void BuildStock(QWidget* client, std::string_view windowName, std::span<const forms::Component> rows) {
-  QHash<QString, QWidget*> made;
-  const QString window = QString::fromUtf8(windowName.data(), static_cast<qsizetype>(windowName.size()));
-  for (const forms::Component& c : rows) {
-    const QString parentName = c.parent.toString();
-    QWidget* parent = parentName == window ? client : made.value(parentName);
-    const QString caption = c.caption.toString();
-    auto fonted = [&](auto* w) {
-      if (c.fontPixels) forms::ApplyFont(w, c.fontPixels);
-      return w;
-    };
-    QWidget* w = nullptr;
-    switch (c.kind) {
-      case forms::Kind::Label: {
-        auto* label = fonted(new QLabel(parent));
-        label->setAlignment((c.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        label->setText(caption);
-        w = label;
-        break;
-      }
-      case forms::Kind::Button:
-        w = fonted(new QPushButton(caption, parent));
-        break;
-      case forms::Kind::GroupBox:
-      case forms::Kind::RadioGroup:
-        w = fonted(new QGroupBox(parent));
-        static_cast<QGroupBox*>(w)->setTitle(caption);  // once in its own font
-        break;
-      case forms::Kind::Panel: {
-        auto* panel = new QFrame(parent);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        w = panel;
-        break;
-      }
-      case forms::Kind::CheckBox:
-        w = fonted(new QCheckBox(caption, parent));
-        break;
+// A component made of stock Qt widgets in the row's font and caption, where the
+// program makes its own controls; labels and buttons are stock in the program too.
+QWidget* MakeStock(const forms::Component& c, QWidget* parent) {
+  const QString caption = c.caption.toString();
+  auto fonted = [&](auto* w) {
+    if (c.fontPixels) forms::ApplyFont(w, c.fontPixels);
+    return w;
+  };
+  switch (c.kind) {
+    case forms::Kind::GroupBox: {
+      auto* box = fonted(new QGroupBox(parent));
+      box->setTitle(caption);  // once in its own font
+      return box;
     }
-    w->setObjectName(c.name.toString());
-    forms::ApplyFill(w, c.fill);
-    forms::ApplyInk(w, c.ink);
-    w->setGeometry(c.left, c.top, c.width, c.height);
-    if (c.autoSize) w->adjustSize();
-    if (!c.visible) w->hide();
-    if (!c.accessibleName.empty()) w->setAccessibleName(c.accessibleName.toString());
-    if (c.kind == forms::Kind::RadioGroup) {
-      // The items where the program's group places them, the first checked.
-      auto* group = new QButtonGroup(w);
+    case forms::Kind::Panel: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+      return panel;
+    }
+    case forms::Kind::CheckBox:
+      return fonted(new QCheckBox(caption, parent));
+    case forms::Kind::RadioGroup: {
+      auto* box = fonted(new QGroupBox(parent));
+      box->setTitle(caption);
+      // The items where the program's group places them, the first checked: their
+      // cells need the group's size, which the builder would set only afterwards.
+      box->setGeometry(c.left, c.top, c.width, c.height);
+      auto* group = new QButtonGroup(box);
       const int count = static_cast<int>(c.items.size());
       for (int i = 0; i < count; ++i) {
         auto* item = new QRadioButton(
-            QString::fromUtf8(c.items[i].data(), static_cast<qsizetype>(c.items[i].size())), w);
-        item->setGeometry(forms::ItemCell(w->contentsRect(), count, c.columns, i));
+            QString::fromUtf8(c.items[i].data(), static_cast<qsizetype>(c.items[i].size())), box);
+        item->setGeometry(forms::ItemCell(box->contentsRect(), count, c.columns, i));
         group->addButton(item, i);
       }
       group->button(0)->setChecked(true);
+      return box;
     }
-    made.insert(w->objectName(), w);
+    default:
+      return forms::MakeControl(c, parent);
   }
 }
 
@@ -235,7 +214,7 @@ QWidget* StockSelectionWindow() {
   w->setWindowTitle(QStringLiteral("2級電気工事施工管理技術検定試験(サンプル版)"));
   w->setFixedSize(442, 270);
   forms::ApplyFont(w, 12);
-  BuildStock(w, "Form1", Unit1::Description());
+  forms::Build(w, "Form1", Unit1::Description(), nullptr, MakeStock);
   return w;
 }
 
@@ -252,7 +231,7 @@ QWidget* StockSheet() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
   scroll->setWidget(client);
-  BuildStock(client, "Form2", Unit2::Description());
+  forms::Build(client, "Form2", Unit2::Description(), nullptr, MakeStock);
   w->resize(1070, 651);
   return w;
 }

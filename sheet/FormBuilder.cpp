@@ -13,9 +13,11 @@ namespace {
 
 QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+}  // namespace
+
 // Each widget gets its own font before its caption: a group box measures its title at
 // once, and in the parent's font it would load a font engine that nothing shows.
-QWidget* Make(const Component& c, QWidget* parent) {
+QWidget* MakeControl(const Component& c, QWidget* parent) {
   const QString caption = c.caption.toString();
   auto fonted = [&](auto* w) {
     if (c.fontPixels) ApplyFont(w, c.fontPixels);
@@ -55,6 +57,8 @@ QWidget* Make(const Component& c, QWidget* parent) {
   return nullptr;
 }
 
+namespace {
+
 // The widgets that a component puts into the tab chain.
 void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chain) {
   switch (c.kind) {
@@ -63,7 +67,8 @@ void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chai
       chain.push_back(w);
       break;
     case Kind::RadioGroup:
-      for (QAbstractButton* b : static_cast<TRadioGroup*>(w)->buttons()) chain.push_back(b);
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        chain.push_back(b);
       break;
     default:
       break;
@@ -111,7 +116,7 @@ QString Text::toString() const {
 }
 
 Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
-                 QWidget** firstFocus) {
+                 QWidget** firstFocus, Factory make) {
   Components made;
   made.byName.reserve(static_cast<qsizetype>(rows.size()));
   std::vector<QWidget*> widgets(rows.size());
@@ -129,14 +134,14 @@ Components Build(QWidget* client, std::string_view windowName, std::span<const C
       Q_ASSERT_X(parentIndex < rows.size(), "forms::Build", "a parent comes before its children");
       parent = widgets[parentIndex];
     }
-    QWidget* w = Make(c, parent);
+    QWidget* w = make(c, parent);
     const QString name = c.name.toString();
     w->setObjectName(name);
     ApplyFill(w, c.fill);
     ApplyInk(w, c.ink);
     w->setGeometry(c.left, c.top, c.width, c.height);
     if (c.autoSize) w->adjustSize();
-    if (c.kind == Kind::RadioGroup) static_cast<TRadioGroup*>(w)->ArrangeButtons();
+    if (auto* group = qobject_cast<TRadioGroup*>(w)) group->ArrangeButtons();
     if (!c.visible) w->hide();
     // A nested group box would otherwise be announced with its parent's title.
     if (!c.accessibleName.empty())

@@ -65,11 +65,20 @@ struct Components {
   }
 };
 
+// Makes the widget of one component on `parent`, in the row's font and with its
+// caption (and a radio group's items); Build gives it the rest of the row.
+using Factory = QWidget* (*)(const Component& c, QWidget* parent);
+
+// The program's own controls: a TGroupBox, TPanel, TCheckBox or TRadioGroup, and a
+// stock label or button.
+QWidget* MakeControl(const Component& c, QWidget* parent);
+
 // Creates the components on `client` (the window's client area, named `windowName`
-// in the rows), in row order, which is also their stacking order, and chains the
-// tab order depth first by the rows' tab orders. Returns the components by name;
-// the first widget of the tab chain is `firstFocus`.
+// in the rows) with `make`, in row order, which is also their stacking order, and
+// chains the tab order depth first by the rows' tab orders (a radio group's items
+// are its child buttons). Returns the components by name; the first widget of the
+// tab chain is `firstFocus`.
 Components Build(QWidget* client, std::string_view windowName, std::span<const Component> rows,
-                 QWidget** firstFocus = nullptr);
+                 QWidget** firstFocus = nullptr, Factory make = MakeControl);
 
 }  // namespace forms
