@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "AnswerSheet.h"
-#include "MemorySheet.h"
 #include "Scoring.h"
+#include "sheet/MemorySheet.h"
 
 namespace {
 
