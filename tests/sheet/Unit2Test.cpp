@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -607,8 +609,43 @@ TEST_F(SheetWindow, AShowPaintsEachQuestionInOnePieceAndATickItsBoxAlone) {
   qApp->removeEventFilter(&paints);
 }
 
-TEST_F(SheetWindow, ClosingTheSheetDoesNotEndTheProgram) {
-  EXPECT_FALSE(form->testAttribute(Qt::WA_QuitOnClose));
+TEST_F(SheetWindow, ClosingTheSheetInTheRunningProgramNeitherEndsNorStopsIt) {
+  // Closed while the application's event loop runs, as the program runs, with the
+  // sheet the only window shown: neither closing may end the application.
+  struct Road {
+    const char* what;
+    std::function<void(TForm2&)> close;
+  };
+  const Road roads[] = {
+      {"closed by the program", [](TForm2& f) { f.close(); }},
+      {"closed by the window system (its close box)",
+       [](TForm2& f) {
+         QCloseEvent request;
+         QSpontaneKeyEvent::setSpontaneous(&request);
+         QApplication::instance()->notify(f.windowHandle(), &request);
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    form1.hide();
+    Start(0);
+    QObject scope;  // ends the callbacks below with the road
+    bool ending = false, wentOn = false;
+    int quitsBeforeTheEnd = 0;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &scope, [&] { quitsBeforeTheEnd += !ending; });
+    QTimer::singleShot(0, &scope, [&] { road.close(*form); });
+    // Long after the close and all that it posts: the loop must still be running.
+    QTimer::singleShot(200, &scope, [&] {
+      wentOn = true;
+      ending = true;
+      QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(quitsBeforeTheEnd, 0);
+    EXPECT_TRUE(wentOn);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form1.isVisible());
+  }
 }
 
 }  // namespace
