@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -26,6 +26,7 @@ TEST_P(BoxNumbering, BothWaysAndByName) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxNumbering,
                          testing::Values(BoxCase{"FirstBox", 1, 1, 1, "CheckBox1"},
+                                         BoxCase{"Question1Choice3", 1, 3, 3, "CheckBox3"},
                                          BoxCase{"LastOfQuestion1", 1, 4, 4, "CheckBox4"},
                                          BoxCase{"FirstOfQuestion2", 2, 1, 5, "CheckBox5"},
                                          BoxCase{"NoLeadingZero", 2, 3, 7, "CheckBox7"},
@@ -125,63 +126,38 @@ const char* const PublishedKeys[] = {
     "2342443141323342141123441341432142314244321144243213342421414231",
 };
 
-TEST(LoadAnswerKey, EveryEntryOfEveryYear) {
-  for (int year = 0; year < 4; ++year) {
+// What a run of loads leaves in a key, entry by entry: one year's published key, or
+// none (every entry 0).
+TEST(LoadAnswerKey, TheKeyAfterARunOfLoads) {
+  constexpr int None = -1;
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> loads;
+    int year;  // whose published key is left, or None
+  };
+  const Case cases[] = {
+      {"nothing before the first load", {}, None},
+      {"平成21年度", {0}, 0},
+      {"平成20年度", {1}, 1},
+      {"平成19年度", {2}, 2},
+      {"平成18年度", {3}, 3},
+      {"a later load replaces every entry", {0, 1}, 1},
+      {"the first year after the last", {3, 0}, 0},
+      {"the same year twice", {1, 1}, 1},
+      {"an unknown year keeps the key: before the list", {2, -1}, 2},
+      {"an unknown year keeps the key: just past the list", {2, 4}, 2},
+      {"an unknown year keeps the key: far past the list", {2, 1000}, 2},
+      {"an unknown year loads nothing", {-1}, None},
+      {"a year past the list loads nothing", {4}, None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     exam::AnswerKeyTable key;
-    exam::LoadAnswerKey({year, ""}, key);
-    for (int q = 1; q <= 64; ++q) ASSERT_EQ(key[q], PublishedKeys[year][q - 1] - '0') << year << " " << q;
+    for (std::int32_t year : c.loads) exam::LoadAnswerKey({year, ""}, key);
+    std::string entries;  // written as the published table writes them
+    for (int q = 1; q <= exam::QuestionCount; ++q) entries += static_cast<char>('0' + key[q]);
+    EXPECT_EQ(entries, c.year == None ? std::string(exam::QuestionCount, '0') : PublishedKeys[c.year]);
   }
-}
-
-TEST(LoadAnswerKey, SpotEntries) {
-  const std::tuple<int, int, int> cases[] = {{0, 1, 1}, {0, 39, 1}, {0, 64, 4},
-                                             {3, 1, 2}, {3, 39, 4}, {3, 64, 1}};
-  for (auto [year, question, choice] : cases) {
-    exam::AnswerKeyTable key;
-    exam::LoadAnswerKey({year, ""}, key);
-    EXPECT_EQ(key[question], choice) << year << " " << question;
-  }
-}
-
-TEST(LoadAnswerKey, AllZeroBeforeTheFirstLoad) {
-  exam::AnswerKeyTable key;
-  for (int q = 1; q <= 64; ++q) EXPECT_EQ(key[q], 0);
-}
-
-TEST(LoadAnswerKey, LaterLoadReplacesEveryEntry) {
-  exam::AnswerKeyTable key, year1;
-  exam::LoadAnswerKey({0, ""}, key);
-  exam::LoadAnswerKey({1, ""}, key);
-  exam::LoadAnswerKey({1, ""}, year1);
-  EXPECT_EQ(key, year1);
-  EXPECT_EQ(key[1], 3);
-  EXPECT_EQ(key[3], 4);
-  EXPECT_EQ(key[64], 2);
-  exam::LoadAnswerKey({1, ""}, key);
-  EXPECT_EQ(key, year1);
-}
-
-TEST(LoadAnswerKey, UnknownYearKeepsTheKey) {
-  for (std::int32_t unknown : {-1, 4, 1000}) {
-    exam::AnswerKeyTable key, year2;
-    exam::LoadAnswerKey({2, ""}, year2);
-    exam::LoadAnswerKey({2, ""}, key);
-    exam::LoadAnswerKey({unknown, ""}, key);
-    EXPECT_EQ(key, year2) << unknown;
-
-    exam::AnswerKeyTable never;
-    exam::LoadAnswerKey({unknown, ""}, never);
-    EXPECT_EQ(never, exam::AnswerKeyTable{}) << unknown;
-  }
-}
-
-TEST(LoadAnswerKey, CorrectBoxes) {
-  exam::AnswerKeyTable y0, y1;
-  exam::LoadAnswerKey({0, ""}, y0);
-  exam::LoadAnswerKey({1, ""}, y1);
-  EXPECT_EQ(exam::BoxName(exam::BoxNumber(1, y0[1])), "CheckBox1");
-  EXPECT_EQ(exam::BoxName(exam::BoxNumber(64, y0[64])), "CheckBox256");
-  EXPECT_EQ(exam::BoxName(exam::BoxNumber(1, y1[1])), "CheckBox3");
 }
 
 }  // namespace
