@@ -34,6 +34,7 @@ focus-animation=none
 # Where Qt's own title bar has its buttons, from the frame's right edge, at mid-height
 # of the 30 px bar. A window without such a button shows plain bar there.
 MAXIMISE, MINIMISE, BAR_MIDDLE = 40, 63, 15
+DRAG = (150, 110)  # a drag of the selection window's title bar, mirrored to stay on the screen
 
 
 class Weston:
@@ -152,6 +153,22 @@ def steady(wl, app, what, shown=False):
     raise Failure(f"the screen did not settle after: {what}")
 
 
+def drag(wl, app, at, by):
+    """Presses at `at`, moves the pointer by `by` in steps and lets go; returns the frame
+    once the screen has settled."""
+    wl.xdotool("mousemove", *map(str, at))
+    wl.xdotool("mousedown", "1")
+    # The compositor moves a window only by the motion after the program's request for
+    # the move, which answers the press: no motion until then.
+    time.sleep(0.3)
+    steps = 10
+    for i in range(1, steps + 1):
+        wl.xdotool("mousemove", str(at[0] + by[0] * i // steps), str(at[1] + by[1] * i // steps))
+    wl.xdotool("mouseup", "1")
+    wl.park()
+    return steady(wl, app, f"dragging by {by} from {at}")
+
+
 def expect_size(frame, size, what):
     expect(frame is not None and size[0] <= frame[2] <= size[0] + 6 and size[1] <= frame[3] <= size[1] + 33,
            f"{what} (frame {frame})")
@@ -252,11 +269,18 @@ def road(wl, app):
     press(back, FULL, "full scoring")
     expect(not note_shown(back), "after maximise, minimise and restore, full scoring hides the note")
 
-    # Closing the sheet brings the selection window back; its own close box ends the program.
+    # Closing the sheet brings the selection window back; dragged by its own title bar it
+    # moves, and its close box, where the window now stands, ends the program.
     wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE)
     again = steady(wl, app, "closing the sheet")
     expect_size(again, SELECTION, "closing the sheet brings the selection window back")
-    wl.click(again[0] + again[2] - 15, again[1] + BAR_MIDDLE)
+    picture = wl.picture(wl.screen(), again)
+    by = tuple(d if at + size + d <= limit else -d for d, at, size, limit in zip(DRAG, again, again[2:], OUTPUT))
+    moved = drag(wl, app, (again[0] + again[2] // 3, again[1] + BAR_MIDDLE), by)
+    expect(moved == (again[0] + by[0], again[1] + by[1], *again[2:]),
+           f"dragging the title bar by {by} moves the selection window from {again[:2]} (now {moved})")
+    expect(wl.picture(wl.screen(), moved) == picture, "the moved selection window looks as it did")
+    wl.click(moved[0] + moved[2] - 15, moved[1] + BAR_MIDDLE)
     try:
         app.wait(STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
