@@ -4,10 +4,11 @@ the windows stand, whether they come back where they were, whether the sheet fit
 the work area and scrolls to every part, the first focus mark, and how the desktop
 knows the program (window class and icon).
 
-Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN [PANEL]
+Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN [PANEL [SCALE]]
   WINDOW_MANAGER: none, metacity, mutter, openbox, xfwm4 or kwin
   SCREEN: WIDTHxHEIGHT
-  PANEL: the height of a panel along the screen's bottom edge, in pixels"""
+  PANEL: the height of a panel along the screen's bottom edge, in pixels (0: none)
+  SCALE: the program's QT_SCALE_FACTOR, such as 1.25 (default 1)"""
 
 import configparser
 import os
@@ -38,10 +39,13 @@ ROUNDS = 3
 class Desktop(Session):
     """A session with a window manager, if any, running before the program starts."""
 
-    def __init__(self, program, manager, screen):
+    def __init__(self, program, manager, screen, scale=1.0):
         super().__init__(program, screen)
         self.width, self.height = (int(v) for v in screen.split("x"))
         self.manager = manager
+        self.scale = scale  # the screen's pixels per pixel of the program's layout
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
         if WINDOW_MANAGERS[manager]:
             wm = subprocess.Popen(WINDOW_MANAGERS[manager], env=self.env, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -83,6 +87,10 @@ class Desktop(Session):
                               [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, self.width - 1])
         self.map_until(panel, "the work area leaves the panel out",
                        lambda: self.work_area()[3] == self.height - height)
+
+    def at(self, rect):
+        """A point or rectangle of the program's layout in the screen's pixels."""
+        return tuple(round(v * self.scale) for v in rect)
 
     def property(self, wid, name):
         w = self.d.create_resource_object("window", wid)
@@ -189,7 +197,7 @@ def check_focus_mark(s, sheet):
     CheckBox21 (question 6, choice 1, the same caption on the same gray) shows none."""
     def around(q):
         x, y, w, h = box_rect(q, 1)
-        return x + 14, y - 1, w - 12, h + 2
+        return s.at((x + 14, y - 1, w - 12, h + 2))
     focused, other = s.pixels(sheet, around(5)), s.pixels(sheet, around(6))
     mark = [p for p, o in zip(focused, other) if p != o]
     best = max((contrast(p, GRAY) for p in mark), default=1.0)
@@ -197,9 +205,10 @@ def check_focus_mark(s, sheet):
     expect(len(mark) >= 12 and best >= 3.0, "the focus mark on CheckBox17 shows at once, at least 3:1 on the gray")
     # The focus is there: Space ticks it.
     ix, iy, _, ih = box_rect(5, 1)
-    unticked = s.pixels(sheet, (ix + 1, iy + 1, 14, ih - 2))
+    indicator = s.at((ix + 1, iy + 1, 14, ih - 2))
+    unticked = s.pixels(sheet, indicator)
     subprocess.run(["xdotool", "key", "--delay", "0", "space"], env=s.env, timeout=STEP_TIMEOUT, check=True)
-    s.wait("Space ticks CheckBox17", lambda: s.pixels(sheet, (ix + 1, iy + 1, 14, ih - 2)) != unticked)
+    s.wait("Space ticks CheckBox17", lambda: s.pixels(sheet, indicator) != unticked)
     print("ok: Space ticks CheckBox17")
 
 
@@ -207,17 +216,18 @@ def check_reachable(s, sheet):
     """Scrolled to the end, the lowest and the rightmost question boxes show on the screen."""
     g = s.d.create_resource_object("window", sheet).get_geometry()
     x, y = s.origin(sheet)
+    content = s.at(CONTENT)
     s.wheel(sheet, 5, 40)  # down
-    if g.width < CONTENT[0]:
+    if g.width < content[0]:
         s.wheel(sheet, 7, 40)  # right
     time.sleep(0.3)
     # The visible client's last rows and columns, as far as they are on the screen.
     vw, vh = min(g.width, s.width - x), min(g.height, s.height - y)
     band = 48
     low = s.pixels(sheet, (0, max(0, vh - band), vw, min(band, vh)))
-    right = s.pixels(sheet, (max(0, min(vw, CONTENT[0]) - band), 0, min(band, vw), vh))
+    right = s.pixels(sheet, (max(0, min(vw, content[0]) - band), 0, min(band, vw), vh))
     expect(low.count(GRAY) > 200, "scrolled down, the lowest question boxes show on the screen")
-    if g.width < CONTENT[0]:
+    if g.width < content[0]:
         expect(right.count(GRAY) > 200, "scrolled right, the rightmost question boxes show on the screen")
 
 
@@ -229,7 +239,7 @@ def run(s):
     check_identity(s, form1, "selection window")
 
     for r in range(1, ROUNDS + 1):
-        s.click(form1, START_BUTTON)
+        s.click(form1, s.at(START_BUTTON))
         sheet = s.window(SHEET_TITLE, "the sheet")
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         frame = s.settled(sheet, "the sheet stands still")
@@ -244,8 +254,11 @@ def run(s):
             expect(frame == kept, f"round {r}: the sheet comes back where it was left {kept} (now {frame})")
         if r == 2 and s.manager != "none":
             # The user moves the sheet; the next showing keeps the place.
-            subprocess.run(["xdotool", "windowmove", str(sheet), str(max(0, frame[0] - 20)),
-                            str(max(0, frame[1] - 10))], env=s.env, timeout=STEP_TIMEOUT, check=True)
+            to = (max(0, frame[0] - 20), max(0, frame[1] - 10))
+            if to == frame[:2]:  # a sheet that fills the work area: out of its corner
+                to = (frame[0] + 20, frame[1] + 10)
+            subprocess.run(["xdotool", "windowmove", str(sheet), *map(str, to)], env=s.env, timeout=STEP_TIMEOUT,
+                           check=True)
             s.wait("the sheet moves", lambda: s.frame(sheet) != frame)
             frame = s.settled(sheet, "the moved sheet stands still")
         kept = frame
@@ -260,13 +273,15 @@ def run(s):
 
 
 def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[2] not in WINDOW_MANAGERS:
+    if len(sys.argv) not in (4, 5, 6) or sys.argv[2] not in WINDOW_MANAGERS:
         print(__doc__)
         return 2
     program, manager, screen = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    panel = int(sys.argv[4]) if len(sys.argv) == 5 else 0
-    name = f"{manager} {screen}" + (f" with a panel of {panel}" if panel else "")
-    s = Desktop(program, manager, screen)
+    panel = int(sys.argv[4]) if len(sys.argv) >= 5 else 0
+    scale = float(sys.argv[5]) if len(sys.argv) == 6 else 1.0
+    name = (f"{manager} {screen}" + (f" with a panel of {panel}" if panel else "")
+            + (f" at scale {scale}" if scale != 1 else ""))
+    s = Desktop(program, manager, screen, scale)
 
     def road(s):
         if panel:
