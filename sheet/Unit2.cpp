@@ -53,24 +53,23 @@ constexpr QuestionRun QuestionRuns[] = {
 };
 
 struct LabelRow {
-  int number, left, top, width, height;
+  int number, left, top, width, height;  // number 0: no label
   int section;  // 1..6
   int line;     // 0 or 1
 };
 
 struct PanelRow {
   int number, left, top, width, height, tabOrder;
-  std::array<LabelRow, 2> labels;
-  int labelCount;
+  std::array<LabelRow, 2> labels;  // a section's text on one or two lines
 };
 
 constexpr PanelRow Panels[] = {
-    {1, 8, 24, 361, 348, 56, {{{4, 80, 312, 105, 15, 1, 0}, {5, 184, 312, 85, 15, 1, 1}}}, 2},
-    {2, 374, 24, 555, 348, 57, {{{6, 392, 304, 113, 15, 2, 0}, {7, 400, 320, 85, 15, 2, 1}}}, 2},
-    {3, 200, 381, 361, 425, 58, {{{8, 224, 296, 105, 15, 5, 0}, {9, 232, 330, 85, 15, 5, 1}}}, 2},
-    {4, 8, 381, 185, 337, 59, {{{10, 48, 296, 97, 15, 3, 0}, {11, 56, 314, 85, 15, 3, 1}}}, 2},
-    {5, 8, 728, 185, 78, 60, {{{13, 64, 58, 60, 15, 4, 0}, {}}}, 1},
-    {6, 568, 381, 361, 425, 61, {{{12, 80, 344, 105, 15, 6, 0}, {14, 184, 344, 85, 15, 6, 1}}}, 2},
+    {1, 8, 24, 361, 348, 56, {{{4, 80, 312, 105, 15, 1, 0}, {5, 184, 312, 85, 15, 1, 1}}}},
+    {2, 374, 24, 555, 348, 57, {{{6, 392, 304, 113, 15, 2, 0}, {7, 400, 320, 85, 15, 2, 1}}}},
+    {3, 200, 381, 361, 425, 58, {{{8, 224, 296, 105, 15, 5, 0}, {9, 232, 330, 85, 15, 5, 1}}}},
+    {4, 8, 381, 185, 337, 59, {{{10, 48, 296, 97, 15, 3, 0}, {11, 56, 314, 85, 15, 3, 1}}}},
+    {5, 8, 728, 185, 78, 60, {{{13, 64, 58, 60, 15, 4, 0}, {}}}},
+    {6, 568, 381, 361, 425, 61, {{{12, 80, 344, 105, 15, 6, 0}, {14, 184, 344, 85, 15, 6, 1}}}},
 };
 
 // Stacking inside the exam frame, lowest first: these, then every other question box.
@@ -129,7 +128,8 @@ constexpr Component Header[] = {
 
 constexpr std::size_t PanelLabelCount = [] {
   std::size_t n = 0;
-  for (const PanelRow& p : Panels) n += static_cast<std::size_t>(p.labelCount);
+  for (const PanelRow& p : Panels)
+    for (const LabelRow& l : p.labels) n += l.number != 0;
   return n;
 }();
 
@@ -187,8 +187,8 @@ struct Rows {
          .fill = Fill::Gray,
          .tabOrder = p.tabOrder,
          .accessibleName = {lines[0], 0, lines[1]}});
-    for (int i = 0; i < p.labelCount; ++i) {
-      const LabelRow& l = p.labels[i];
+    for (const LabelRow& l : p.labels) {
+      if (!l.number) continue;
       add(AutoSizedLabel(panel, l.number, l.left, l.top, l.width, l.height,
                          exam::Sections[l.section - 1].lines[l.line]));
     }
