@@ -5,12 +5,15 @@
 #include "Startup.h"
 #include "WindowWatch.h"
 
-int main(int argc, char* argv[]) {
+int main(int, char* argv[]) {
   startup::KeepOneMallocArena();
   startup::CheckAddressSpace();
   startup::KeepOffAutolaunchedBus();
   startup::GuardDisplayOpening();
-  QApplication app(argc, argv);
+  // The program takes no command line: Qt sees the program's name alone, so none of
+  // its own options (-platform, -display, -style, -reverse, ...) can reach it.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   startup::DisplayOpened();
   if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
   if (!CheckFonts(ProgramTexts())) return 1;

@@ -110,8 +110,8 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # The program and its windows.
-    def launch(self, prefix=()):
-        self.app = subprocess.Popen([*prefix, self.program], env=self.env, stdin=subprocess.DEVNULL)
+    def launch(self, prefix=(), args=()):
+        self.app = subprocess.Popen([*prefix, self.program, *args], env=self.env, stdin=subprocess.DEVNULL)
         self.procs.append(self.app)
 
     def wait(self, what, condition):
