@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "Appearance.h"
 #include "Controls.h"
 #include "Desktop.h"
 #include "Placement.h"
@@ -47,9 +48,11 @@ struct Program {
 inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }
 
 // Once the application exists and the machine's checks have passed, before the
-// windows are made: the threads that painting waits on, and the desktop's name.
+// windows are made: the threads that painting waits on, the design's palette, and
+// the desktop's name.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
+  appearance::KeepDesignPalette();
   SetApplicationTitle();
 }
 
