@@ -38,6 +38,8 @@ struct Program {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
     PlaceWindows(Form1, Form2);
+    appearance::FillBeforeFirstPaint(&Form1);
+    appearance::FillBeforeFirstPaint(&Form2);
     Form2.BuildAfterFirstFrameOf(&Form1);
     startup::DecodeStylePictures(*Form1.RadioGroup1);
   }

@@ -1,6 +1,9 @@
-// How the windows look whatever the desktop's settings: the design fixes their fills,
-// so their inks and faces are fixed with them.
+// How the windows look whatever the desktop's settings and timing: the design fixes
+// their fills, so their inks and faces are fixed with them, and a window shows its
+// face from the moment it is mapped.
 #pragma once
+
+class QWidget;
 
 namespace appearance {
 
@@ -8,5 +11,11 @@ namespace appearance {
 // Qt's own light palette (the design's button face and window text) under any
 // platform theme, a dark one included.
 void KeepDesignPalette();
+
+// On X11, from each show of the top-level `window` on: the server fills the window
+// with its background colour when it maps it, so that until the window has painted,
+// its client area shows that colour, not what stood behind it (which a compositing
+// manager would show through the window's frame) nor black.
+void FillBeforeFirstPaint(QWidget* window);
 
 }  // namespace appearance

@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""The hand-over between the two windows under a compositing window manager, as a
+user's eye sees it: start pressed (the sheet appears, the selection window goes) and
+the sheet closed (and back). The screen is grabbed over and over while the program,
+stopped as soon as the server maps the window it shows, cannot paint, as a slow or
+busy machine would keep it. In every grabbed frame in which the manager shows the new
+window's frame, its client area shows the window's picture or at the least its
+background colour: never black, nor the desktop or the other window seen through it.
+
+Usage: handover.py PROGRAM xfwm4|picom"""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktops import Desktop  # noqa: E402
+from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, box_rect, expect,  # noqa: E402
+                 run_in)
+from Xlib import X, Xatom, display  # noqa: E402
+
+SCREEN = "1920x1080"
+DESKTOP = 0x3A6EA5  # a backdrop that no window of the program shows
+FACE = (0xEF, 0xEF, 0xEF)  # both windows' background: the button face of Qt's own palette
+STOPPED = 0.3  # how long the stopped program is watched
+ROUNDS = 4
+# A frame is faulty where more pixels of the client area than this are neither the
+# window's picture nor its background (fewer than four stale ticks).
+FAULTY_PIXELS = 100
+
+
+class Compositing(Desktop):
+    """A desktop under a compositing manager, with a backdrop of its own colour."""
+
+    def __init__(self, program, road):
+        super().__init__(program, "xfwm4" if road == "xfwm4" else "openbox", SCREEN)
+        if road == "picom":
+            picom = subprocess.Popen(["picom", "--backend", "xrender"], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.procs.append(picom)
+            self.app = picom
+        cm = self.d.intern_atom("_NET_WM_CM_S0")
+        self.wait("the compositing manager", lambda: self.d.get_selection_owner(cm) != X.NONE)
+        # The backdrop as a root pixmap, which compositing managers paint (black otherwise).
+        screen = self.d.screen()
+        tile = self.root.create_pixmap(8, 8, screen.root_depth)
+        tile.fill_rectangle(self.root.create_gc(foreground=DESKTOP), 0, 0, 8, 8)
+        for name in ("_XROOTPMAP_ID", "ESETROOT_PMAP_ID"):
+            self.root.change_property(self.d.intern_atom(name), Xatom.PIXMAP, 32, [tile.id])
+        self.root.change_attributes(background_pixmap=tile)
+        self.root.clear_area(0, 0, 0, 0)
+        self.d.sync()
+        self.watcher = display.Display(self.env["DISPLAY"])
+
+    def client_rect(self, wid):
+        x, y = self.origin(wid)
+        g = self.d.create_resource_object("window", wid).get_geometry()
+        return x, y, g.width, g.height
+
+    def grab(self, rect):
+        x, y, w, h = rect
+        return self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
+    def stop_at_map(self, wid, act):
+        """Does `act` and stops the program as soon as the server maps `wid` (None: any
+        new top-level window)."""
+        w = self.watcher.create_resource_object("window", wid or self.root.id)
+        w.change_attributes(event_mask=X.SubstructureNotifyMask if wid is None else X.StructureNotifyMask)
+        self.watcher.sync()
+        act()
+        deadline = time.monotonic() + STEP_TIMEOUT
+        try:
+            while True:
+                if time.monotonic() > deadline:
+                    raise Failure("the window was not mapped")
+                if not self.watcher.pending_events():
+                    select.select([self.watcher.fileno()], [], [], 0.01)
+                    continue
+                ev = self.watcher.next_event()
+                if ev.type == X.MapNotify and (wid is None or ev.window.id == wid):
+                    os.kill(self.app.pid, signal.SIGSTOP)
+                    break
+        finally:
+            w.change_attributes(event_mask=X.NoEventMask)
+            self.watcher.sync()
+            while self.watcher.pending_events():
+                self.watcher.next_event()
+
+    def watch_stopped(self, rect):
+        frames = []
+        try:
+            end = time.monotonic() + STOPPED
+            while time.monotonic() < end:
+                frame = self.grab(rect)
+                if not frames or frame != frames[-1]:
+                    frames.append(frame)
+        finally:
+            os.kill(self.app.pid, signal.SIGCONT)
+        return frames
+
+    def hand_over(self, wid, rect, act):
+        """The distinct frames of `rect` while the program, stopped as soon as `act`
+        makes it map the window `wid`, cannot paint."""
+        self.stop_at_map(wid, act)
+        return self.watch_stopped(rect)
+
+
+def faults(frame, picture, step=3):
+    """How many pixels of a frame of the client area are neither the window's picture
+    nor its background, and how many of those are black (every `step`th pixel looked at)."""
+    face = bytes((FACE[2], FACE[1], FACE[0]))
+    bad = black = 0
+    for o in range(0, len(frame), 4 * step):
+        p = frame[o:o + 3]
+        if p != face and p != picture[o:o + 3]:
+            bad += step
+            black += step if p == b"\0\0\0" else 0
+    return bad, black, len(frame) // 4
+
+
+def shown(strip, before):
+    """Whether the window manager's frame shows in this picture of its title bar: most
+    of its pixels differ from every picture of the screen before."""
+    pixels = range(0, len(strip), 4)
+    return sum(1 for o in pixels if all(strip[o:o + 3] != b[o:o + 3] for b in before)) > len(pixels) // 2
+
+
+def judge(s, what, frames, before, wid):
+    """Judges each frame, of the whole screen, in which the window's frame shows: its
+    client area may show the window's picture or background, not what stood there
+    before (the desktop or the other window, seen through it) nor black. Prints the
+    worst; true if any frame is faulty."""
+    client = s.client_rect(wid)
+    fx, fy, fw, _ = s.frame(wid)
+    bar = (fx, fy, fw, client[1] - fy)
+    picture = crop(steady_picture(s, (0, 0, s.width, s.height)), s.width, client)
+    before_bar = [crop(b, s.width, bar) for b in before]
+    judged = [faults(crop(f, s.width, client), picture) for f in frames
+              if shown(crop(f, s.width, bar), before_bar)]
+    if not judged:
+        print(f"{what}: {len(frames)} distinct frames, none with the window's frame shown")
+        return False
+    worst = max(judged, key=lambda f: f[0])
+    print(f"{what}: {len(frames)} distinct frames, {len(judged)} with the window's frame shown, the worst with "
+          f"{worst[0]} of {worst[2]} client pixels wrong ({worst[1]} black)")
+    return any(bad > FAULTY_PIXELS for bad, _, _ in judged)
+
+
+def steady_picture(s, rect):
+    last = [None]
+
+    def still():
+        now = s.grab(rect)
+        same = now == last[0]
+        last[0] = now
+        if not same:
+            time.sleep(0.1)
+        return same
+    s.wait("the window stands still", still)
+    return last[0]
+
+
+def press(s, wid, point):
+    """Points at `point` of the window and presses the mouse button there, so that only
+    the release acts; the screen as it stood without, with the pointer and pressed."""
+    x, y = s.origin(wid)
+    screen = (0, 0, s.width, s.height)
+    looks = [steady_picture(s, screen)]
+    for action in (["mousemove", str(x + point[0]), str(y + point[1])], ["mousedown", "1"]):
+        subprocess.run(["xdotool", *action], env=s.env, timeout=STEP_TIMEOUT, check=True)
+        s.wait("the window shows it", lambda: s.grab(screen) != looks[-1])
+        looks.append(steady_picture(s, screen))
+    return looks
+
+
+def release(s):
+    subprocess.run(["xdotool", "mouseup", "1"], env=s.env, timeout=STEP_TIMEOUT, check=True)
+
+
+def crop(picture, width, rect):
+    """The part `rect` of a screen picture `width` pixels wide."""
+    x, y, w, h = rect
+    return b"".join(picture[4 * ((y + i) * width + x):4 * ((y + i) * width + x + w)] for i in range(h))
+
+
+def run(s):
+    screen = (0, 0, s.width, s.height)
+    s.launch()
+    form1 = s.window(SELECTION_TITLE, "the selection window")
+    s.settled(form1, "the selection window stands still")
+    form2 = s.find(SHEET_TITLE)  # made ahead while hidden, or at the first show
+    faulty = 0
+    for r in range(1, ROUNDS + 1):
+        before = press(s, form1, START_BUTTON)
+        frames = s.hand_over(form2, screen, lambda: release(s))
+        s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
+        form2 = s.find(SHEET_TITLE)
+        s.settled(form2, "the sheet stands still")
+        faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2)
+        # Ticks that a stale picture of the sheet would show at its next show.
+        sheet = steady_picture(s, screen)
+        for q in (1, 2, 3, 13):
+            s.click(form2, tuple(v + d for v, d in zip(box_rect(q, 2)[:2], (7, 8))))
+        s.wait("the ticks show", lambda: s.grab(screen) != sheet)
+        before = [steady_picture(s, screen)]
+        frames = s.hand_over(form1, screen, lambda: s.close_by_manager(form2))
+        s.wait("the sheet hides", lambda: not s.shown(SHEET_TITLE))
+        s.settled(form1, "the selection window stands still")
+        faulty += judge(s, f"round {r}: the sheet closed, the selection window", frames, before, form1)
+
+    expect(not faulty, f"no frame of the hand-overs shows black or stale content ({faulty} hand-overs did)")
+    s.close_by_manager(form1)
+    s.wait("the program ends", lambda: s.app.poll() is not None)
+    expect(s.app.returncode == 0, f"the program ends with exit code 0 (got {s.app.returncode})")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("xfwm4", "picom"):
+        print(__doc__)
+        return 2
+    return run_in(Compositing(os.path.abspath(sys.argv[1]), sys.argv[2]), f"hand-over under {sys.argv[2]}", run)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
