@@ -108,16 +108,23 @@ class Compositing(Desktop):
         return self.watch_stopped(rect)
 
 
-def faults(frame, picture, step=3):
-    """How many pixels of a frame of the client area are neither the window's picture
-    nor its background, and how many of those are black (every `step`th pixel looked at)."""
+def faults(frame, picture, width, beneath=None, step=3):
+    """How many pixels of a frame of the client area (`width` pixels wide) are neither
+    the window's picture nor its background, nor, inside `beneath` (a rectangle of the
+    client area and the frames there before), what stood there; and how many of those
+    are black (every `step`th pixel looked at)."""
     face = bytes((FACE[2], FACE[1], FACE[0]))
+    bx, by, bw, bh = beneath[0] if beneath else (0, 0, 0, 0)
     bad = black = 0
     for o in range(0, len(frame), 4 * step):
         p = frame[o:o + 3]
-        if p != face and p != picture[o:o + 3]:
-            bad += step
-            black += step if p == b"\0\0\0" else 0
+        if p == face or p == picture[o:o + 3]:
+            continue
+        x, y = o // 4 % width, o // 4 // width
+        if bx <= x < bx + bw and by <= y < by + bh and any(p == b[o:o + 3] for b in beneath[1]):
+            continue
+        bad += step
+        black += step if p == b"\0\0\0" else 0
     return bad, black, len(frame) // 4
 
 
@@ -128,17 +135,22 @@ def shown(strip, before):
     return sum(1 for o in pixels if all(strip[o:o + 3] != b[o:o + 3] for b in before)) > len(pixels) // 2
 
 
-def judge(s, what, frames, before, wid):
+def judge(s, what, frames, before, wid, other=None):
     """Judges each frame, of the whole screen, in which the window's frame shows: its
     client area may show the window's picture or background, not what stood there
-    before (the desktop or the other window, seen through it) nor black. Prints the
-    worst; true if any frame is faulty."""
+    before (the desktop or the other window, seen through it) nor black; only the
+    window `other` (a frame rectangle) may still stand above it until the window is
+    raised. Prints the worst; true if any frame is faulty."""
     client = s.client_rect(wid)
     fx, fy, fw, _ = s.frame(wid)
     bar = (fx, fy, fw, client[1] - fy)
     picture = crop(steady_picture(s, (0, 0, s.width, s.height)), s.width, client)
+    beneath = None
+    if other:
+        ox, oy, ow, oh = other
+        beneath = (ox - client[0], oy - client[1], ow, oh), [crop(b, s.width, client) for b in before]
     before_bar = [crop(b, s.width, bar) for b in before]
-    judged = [faults(crop(f, s.width, client), picture) for f in frames
+    judged = [faults(crop(f, s.width, client), picture, client[2], beneath) for f in frames
               if shown(crop(f, s.width, bar), before_bar)]
     if not judged:
         print(f"{what}: {len(frames)} distinct frames, none with the window's frame shown")
@@ -194,12 +206,14 @@ def run(s):
     form2 = s.find(SHEET_TITLE)  # made ahead while hidden, or at the first show
     faulty = 0
     for r in range(1, ROUNDS + 1):
+        selection = s.frame(form1)
         before = press(s, form1, START_BUTTON)
         frames = s.hand_over(form2, screen, lambda: release(s))
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         form2 = s.find(SHEET_TITLE)
         s.settled(form2, "the sheet stands still")
-        faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2)
+        # Shown first and raised after, the sheet may stand below the selection window for a moment.
+        faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2, selection)
         # Ticks that a stale picture of the sheet would show at its next show.
         sheet = steady_picture(s, screen)
         for q in (1, 2, 3, 13):
