@@ -54,6 +54,8 @@ class Compositing(Desktop):
         self.root.clear_area(0, 0, 0, 0)
         self.d.sync()
         self.watcher = display.Display(self.env["DISPLAY"])
+        self.area = (0, 0, self.width, self.height)  # what is grabbed: all until the windows are known
+        self.grabs = 0  # how many grabs the last hand-over took
 
     def client_rect(self, wid):
         x, y = self.origin(wid)
@@ -91,10 +93,12 @@ class Compositing(Desktop):
 
     def watch_stopped(self, rect):
         frames = []
+        self.grabs = 0
         try:
             end = time.monotonic() + STOPPED
             while time.monotonic() < end:
                 frame = self.grab(rect)
+                self.grabs += 1
                 if not frames or frame != frames[-1]:
                     frames.append(frame)
         finally:
@@ -136,7 +140,7 @@ def shown(strip, before):
 
 
 def judge(s, what, frames, before, wid, other=None):
-    """Judges each frame, of the whole screen, in which the window's frame shows: its
+    """Judges each frame, of the grabbed area, in which the window's frame shows: its
     client area may show the window's picture or background, not what stood there
     before (the desktop or the other window, seen through it) nor black; only the
     window `other` (a frame rectangle) may still stand above it until the window is
@@ -144,20 +148,20 @@ def judge(s, what, frames, before, wid, other=None):
     client = s.client_rect(wid)
     fx, fy, fw, _ = s.frame(wid)
     bar = (fx, fy, fw, client[1] - fy)
-    picture = crop(steady_picture(s, (0, 0, s.width, s.height)), s.width, client)
+    picture = crop(steady_picture(s, s.area), s.area, client)
     beneath = None
     if other:
         ox, oy, ow, oh = other
-        beneath = (ox - client[0], oy - client[1], ow, oh), [crop(b, s.width, client) for b in before]
-    before_bar = [crop(b, s.width, bar) for b in before]
-    judged = [faults(crop(f, s.width, client), picture, client[2], beneath) for f in frames
-              if shown(crop(f, s.width, bar), before_bar)]
+        beneath = (ox - client[0], oy - client[1], ow, oh), [crop(b, s.area, client) for b in before]
+    before_bar = [crop(b, s.area, bar) for b in before]
+    judged = [faults(crop(f, s.area, client), picture, client[2], beneath) for f in frames
+              if shown(crop(f, s.area, bar), before_bar)]
     if not judged:
-        print(f"{what}: {len(frames)} distinct frames, none with the window's frame shown")
+        print(f"{what}: {s.grabs} grabs in {STOPPED} s, {len(frames)} distinct, none with the window's frame shown")
         return False
     worst = max(judged, key=lambda f: f[0])
-    print(f"{what}: {len(frames)} distinct frames, {len(judged)} with the window's frame shown, the worst with "
-          f"{worst[0]} of {worst[2]} client pixels wrong ({worst[1]} black)")
+    print(f"{what}: {s.grabs} grabs in {STOPPED} s, {len(frames)} distinct, {len(judged)} with the window's frame "
+          f"shown, the worst with {worst[0]} of {worst[2]} client pixels wrong ({worst[1]} black)")
     return any(bad > FAULTY_PIXELS for bad, _, _ in judged)
 
 
@@ -179,12 +183,11 @@ def press(s, wid, point):
     """Points at `point` of the window and presses the mouse button there, so that only
     the release acts; the screen as it stood without, with the pointer and pressed."""
     x, y = s.origin(wid)
-    screen = (0, 0, s.width, s.height)
-    looks = [steady_picture(s, screen)]
+    looks = [steady_picture(s, s.area)]
     for action in (["mousemove", str(x + point[0]), str(y + point[1])], ["mousedown", "1"]):
         subprocess.run(["xdotool", *action], env=s.env, timeout=STEP_TIMEOUT, check=True)
-        s.wait("the window shows it", lambda: s.grab(screen) != looks[-1])
-        looks.append(steady_picture(s, screen))
+        s.wait("the window shows it", lambda: s.grab(s.area) != looks[-1])
+        looks.append(steady_picture(s, s.area))
     return looks
 
 
@@ -192,14 +195,24 @@ def release(s):
     subprocess.run(["xdotool", "mouseup", "1"], env=s.env, timeout=STEP_TIMEOUT, check=True)
 
 
-def crop(picture, width, rect):
-    """The part `rect` of a screen picture `width` pixels wide."""
-    x, y, w, h = rect
+def crop(picture, area, rect):
+    """The part `rect` of the screen of a picture of `area`."""
+    ax, ay, width, height = area
+    x, y, w, h = rect[0] - ax, rect[1] - ay, rect[2], rect[3]
+    if x < 0 or y < 0 or x + w > width or y + h > height:
+        raise Failure(f"{rect} lies outside the grabbed part of the screen {area}")
     return b"".join(picture[4 * ((y + i) * width + x):4 * ((y + i) * width + x + w)] for i in range(h))
 
 
+def around(s, *frames):
+    """The smallest rectangle of the screen around the frames (x, y, width, height)."""
+    left, top = max(0, min(f[0] for f in frames)), max(0, min(f[1] for f in frames))
+    right = min(s.width, max(f[0] + f[2] for f in frames))
+    bottom = min(s.height, max(f[1] + f[3] for f in frames))
+    return left, top, right - left, bottom - top
+
+
 def run(s):
-    screen = (0, 0, s.width, s.height)
     s.launch()
     form1 = s.window(SELECTION_TITLE, "the selection window")
     s.settled(form1, "the selection window stands still")
@@ -208,22 +221,24 @@ def run(s):
     for r in range(1, ROUNDS + 1):
         selection = s.frame(form1)
         before = press(s, form1, START_BUTTON)
-        frames = s.hand_over(form2, screen, lambda: release(s))
+        frames = s.hand_over(form2, s.area, lambda: release(s))
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         form2 = s.find(SHEET_TITLE)
-        s.settled(form2, "the sheet stands still")
+        sheet_frame = s.settled(form2, "the sheet stands still")
         # Shown first and raised after, the sheet may stand below the selection window for a moment.
         faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2, selection)
         # Ticks that a stale picture of the sheet would show at its next show.
-        sheet = steady_picture(s, screen)
+        sheet = steady_picture(s, s.area)
         for q in (1, 2, 3, 13):
             s.click(form2, tuple(v + d for v, d in zip(box_rect(q, 2)[:2], (7, 8))))
-        s.wait("the ticks show", lambda: s.grab(screen) != sheet)
-        before = [steady_picture(s, screen)]
-        frames = s.hand_over(form1, screen, lambda: s.close_by_manager(form2))
+        s.wait("the ticks show", lambda: s.grab(s.area) != sheet)
+        before = [steady_picture(s, s.area)]
+        frames = s.hand_over(form1, s.area, lambda: s.close_by_manager(form2))
         s.wait("the sheet hides", lambda: not s.shown(SHEET_TITLE))
         s.settled(form1, "the selection window stands still")
         faulty += judge(s, f"round {r}: the sheet closed, the selection window", frames, before, form1)
+        # The screen around both windows from now on, grabbed in a fraction of the time.
+        s.area = around(s, s.frame(form1), sheet_frame, selection)
 
     expect(not faulty, f"no frame of the hand-overs shows black or stale content ({faulty} hand-overs did)")
     s.close_by_manager(form1)
