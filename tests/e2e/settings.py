@@ -5,7 +5,6 @@ options, and a desktop's dark palette over the windows' fixed fills.
 Usage: settings.py PROGRAM [arguments | palette]"""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -76,7 +75,8 @@ def run_arguments(s):
             print(f"{'ok' if not differ else 'FAILED'}: {name} ({' '.join(args)})", *differ)
             if differ:
                 failed.append(name)
-        expect(not failed, "no option of Qt changes the program" + (f" (failed: {', '.join(failed)})" if failed else ""))
+        expect(not failed, "no option of Qt changes the program"
+               + (f" (failed: {', '.join(failed)})" if failed else ""))
     finally:
         other.close()
 
