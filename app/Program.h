@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Desktop.h"
+#include "FixedWindow.h"
 #include "Placement.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -37,6 +38,7 @@ struct Program {
     Form1.SetAnswerSheet(&Form2);
     Form2.SetSelectionWindow(&Form1);
     PlaceWindows(Form1, Form2);
+    fixedwindow::OnlyMoveAndClose(&Form1);
     Form2.BuildAfterFirstFrameOf(&Form1);
     startup::DecodeStylePictures(*Form1.RadioGroup1);
   }

@@ -303,6 +303,7 @@ def run(s):
     place = s.settled(form1, "the selection window stands still")
     check_centred(s, place)
     check_identity(s, form1, "selection window")
+    check_fixed(s, form1, place)
 
     for r in range(1, ROUNDS + 1):
         s.click(form1, s.at(START_BUTTON))
