@@ -6,8 +6,9 @@ sheet scrolls to every part, and a place the user chose stays while it is reacha
 
 Usage: screens.py PROGRAM WINDOW_MANAGER CHANGE SHEET
   WINDOW_MANAGER: one of desktops.py's
-  CHANGE: mode (the output takes a smaller mode) or fb (the screen's size alone
-          shrinks, which leaves the output without a place on it)
+  CHANGE: mode (the output takes a smaller mode), fb (the screen's size alone
+          shrinks, which leaves the output without a place on it) or monitor (the
+          right one of two monitors side by side goes)
   SHEET: shown or hidden at the change"""
 
 import os
@@ -19,6 +20,9 @@ from desktops import WINDOW_MANAGERS, Desktop, check_reachable, fitted  # noqa: 
 from e2e import SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, expect, run_in  # noqa: E402
 
 LARGE, SMALL = "1920x1080", (1024, 768)
+# Two monitors of 1280 x 1080 side by side, as RandR's monitors (Qt's screens).
+MONITORS = "2560x1080"
+LEFT, RIGHT = ("left", "1280/340x1080/290+0+0", "screen"), ("right", "1280/340x1080/290+1280+0", "none")
 SMALL_MODE = ["1024x768", "63.50", "1024", "1072", "1176", "1328", "768", "771", "775", "798", "-hsync", "+vsync"]
 
 
@@ -27,7 +31,21 @@ def xrandr(s, *args):
     return out.returncode, out.stdout + out.stderr
 
 
+def reach(s):
+    """The work area of the screen left: the desktop's, within the left monitor where there were two."""
+    ax, ay, aw, ah = s.work_area()
+    if s.monitors:
+        aw = min(ax + aw, 1280) - ax
+    return ax, ay, aw, ah
+
+
 def shrink(s, change):
+    if change == "monitor":
+        code, out = xrandr(s, "--delmonitor", RIGHT[0])
+        if code:
+            raise Failure(f"xrandr could not remove the right monitor: {out}")
+        print("the right monitor went")
+        return
     if change == "mode":
         code, out = xrandr(s, "--output", "screen", "--mode", SMALL_MODE[0])
         if code:
@@ -53,7 +71,7 @@ def move_by_user(s, wid, at, what):
 
 def check_brought_inside(s, wid, before, what):
     """Waits until the window's frame stands where `before` fits into the work area."""
-    want = fitted(s.work_area(), before)
+    want = fitted(reach(s), before)
     last = [None]
 
     def inside():
@@ -64,7 +82,7 @@ def check_brought_inside(s, wid, before, what):
     except Failure:
         pass
     expect(all(abs(a - b) <= 1 for a, b in zip(last[0], want)),
-           f"the {what}'s frame {before} is brought inside the work area {s.work_area()}: "
+           f"the {what}'s frame {before} is brought inside the work area {reach(s)}: "
            f"{want} (now {last[0]})")
     return last[0]
 
@@ -85,11 +103,18 @@ def close_sheet(s, sheet):
 
 
 def run(s, change, sheet_shown):
-    code, out = xrandr(s, "--newmode", *SMALL_MODE)
-    if not code:
-        code, out = xrandr(s, "--addmode", "screen", SMALL_MODE[0])
-    if code:
-        raise Failure(f"xrandr could not add the small mode: {out}")
+    s.monitors = change == "monitor"
+    if s.monitors:
+        for monitor in LEFT, RIGHT:
+            code, out = xrandr(s, "--setmonitor", *monitor)
+            if code:
+                raise Failure(f"xrandr could not set the monitor {monitor[0]}: {out}")
+    else:
+        code, out = xrandr(s, "--newmode", *SMALL_MODE)
+        if not code:
+            code, out = xrandr(s, "--addmode", "screen", SMALL_MODE[0])
+        if code:
+            raise Failure(f"xrandr could not add the small mode: {out}")
     s.launch()
     form1 = s.window(SELECTION_TITLE, "the selection window")
     s.settled(form1, "the selection window stands still")
@@ -98,6 +123,8 @@ def run(s, change, sheet_shown):
         # The selection window where the user put it, still on the small screen.
         chosen = move_by_user(s, form1, (100, 60), "selection window")
         sheet, frame = open_sheet(s, form1)
+        if s.monitors:  # the sheet's first place is on the left monitor: the user takes it right
+            frame = move_by_user(s, sheet, (1500, 200), "sheet")
         shrink(s, change)
         now = check_brought_inside(s, sheet, frame, "sheet")
         check_reachable(s, sheet)
@@ -115,7 +142,7 @@ def run(s, change, sheet_shown):
         shrink(s, change)
         check_brought_inside(s, form1, place, "selection window")
         sheet, again = open_sheet(s, form1)
-        want = fitted(s.work_area(), frame)
+        want = fitted(reach(s), frame)
         expect(all(abs(a - b) <= 1 for a, b in zip(again, want)),
                f"the sheet, hidden at the change, shows again inside the work area: {want} (now {again})")
         check_reachable(s, sheet)
@@ -127,12 +154,12 @@ def run(s, change, sheet_shown):
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[2] not in WINDOW_MANAGERS or sys.argv[3] not in ("mode", "fb") \
+    if len(sys.argv) != 5 or sys.argv[2] not in WINDOW_MANAGERS or sys.argv[3] not in ("mode", "fb", "monitor") \
             or sys.argv[4] not in ("shown", "hidden"):
         print(__doc__)
         return 2
     program, manager, change, sheet = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-    s = Desktop(program, manager, LARGE)
+    s = Desktop(program, manager, MONITORS if change == "monitor" else LARGE)
     return run_in(s, f"{manager}, {change} shrink, sheet {sheet}", lambda s: run(s, change, sheet == "shown"))
 
 
