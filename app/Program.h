@@ -7,6 +7,7 @@
 #include "Appearance.h"
 #include "Controls.h"
 #include "Desktop.h"
+#include "FixedWindow.h"
 #include "Placement.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -40,6 +41,7 @@ struct Program {
     PlaceWindows(Form1, Form2);
     appearance::FillBeforeFirstPaint(&Form1);
     appearance::FillBeforeFirstPaint(&Form2);
+    fixedwindow::OnlyMoveAndClose(&Form1);
     Form2.BuildAfterFirstFrameOf(&Form1);
     startup::DecodeStylePictures(*Form1.RadioGroup1);
   }

@@ -101,7 +101,8 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
 };
 
 namespace Unit2 {
-// The window's designed place (its frame's top-left corner) and its client's size.
+// The window's designed place and size: its frame's top-left corner and its outer size,
+// the frame included.
 inline constexpr QPoint DesignedPlace(210, 115);
 inline constexpr QSize DesignedSize(1070, 651);
 

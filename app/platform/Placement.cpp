@@ -23,16 +23,28 @@ QRect UsableArea(const QScreen& screen) {
   return scale == std::floor(scale) ? area : area.adjusted(0, 0, -1, -1);
 }
 
-Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client) {
-  const int frameWidth = frame.left() + frame.right();
-  const int frameHeight = frame.top() + frame.bottom();
-  const QSize fitted(std::max(1, std::min(client.width(), area.width() - frameWidth)),
-                     std::max(1, std::min(client.height(), area.height() - frameHeight)));
-  // Up and left just enough for the far edges, never past the area's near edges.
-  const int x = std::max(area.left(), std::min(frameAt.x(), area.right() + 1 - fitted.width() - frameWidth));
-  const int y =
-      std::max(area.top(), std::min(frameAt.y(), area.bottom() + 1 - fitted.height() - frameHeight));
-  return {{x, y}, fitted};
+QRect FitInside(const QRect& area, const QRect& frame) {
+  const QSize size = frame.size().boundedTo(area.size());
+  // Back by the far edges first, and never past the near ones.
+  const int x = std::max(area.left(), std::min(frame.x(), area.right() + 1 - size.width()));
+  const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - size.height()));
+  return {QPoint(x, y), size};
+}
+
+QRect Reachable(const QList<QRect>& areas, const QRect& frame) {
+  const QRect* best = nullptr;
+  qint64 most = 0;
+  for (const QRect& area : areas) {
+    if (area.isEmpty()) continue;
+    if (area.contains(frame)) return frame;
+    const QRect common = area.intersected(frame);
+    const qint64 overlap = qint64(common.width()) * common.height();
+    if (!best || overlap > most) {
+      best = &area;
+      most = overlap;
+    }
+  }
+  return best ? FitInside(*best, frame) : frame;
 }
 
 namespace {
@@ -146,22 +158,108 @@ class FrameWatch final : public QObject {
   bool done_ = false;
 };
 
+// A Wayland compositor places windows itself and answers no request for a place; a
+// size asked for again would fight its configure (a maximised one ends the connection).
+bool CompositorPlaces() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 }  // namespace
 
 void WhenFrameKnown(QWidget* window, std::function<bool()> then) {
-  // A Wayland compositor places windows itself and answers no request for a place; a
-  // size asked for again would fight its configure (a maximised one ends the connection).
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  if (CompositorPlaces()) return;
   if (window->windowHandle()) new FrameWatch(window, std::move(then));
 }
 
 namespace {
+
+QList<QRect> WorkAreas() {
+  QList<QRect> areas;
+  for (const QScreen* s : QGuiApplication::screens()) areas << UsableArea(*s);
+  return areas;
+}
+
+xcb_connection_t* X11Connection() {
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the X11 window manager takes a place asked for `window` as its client's
+// (static gravity) rather than its frame's, by the window's WM_NORMAL_HINTS.
+bool ClientPlaceAsked(const QWidget* window, xcb_connection_t* c) {
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, xcb_window_t(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
+                                              XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+                             nullptr);
+  bool client = false;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 18 * 4) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // flags first, gravity last
+    constexpr uint32_t PWinGravity = 1u << 9;
+    client = (v[0] & PWinGravity) && v[17] == XCB_GRAVITY_STATIC;
+  }
+  std::free(reply);
+  return client;
+}
+
+// Puts the frame of `window` (of margins `frame`) at `to`, its outer rectangle, the
+// client as large as the window may be; true if it already stood so.
+bool PutFrame(QWidget* window, const QRect& to, const QMargins& frame) {
+  const QSize client =
+      to.size().shrunkBy(frame).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+  if (FramePosition(window) == to.topLeft() && window->size() == client) return true;
+  xcb_connection_t* c = X11Connection();
+  if (c && window->isVisible() && KnownFrame(window)) {
+    // Place and size in one request, with the gravity the window already has: Qt 6.4 asks
+    // for them one by one (QWindow::resize with the client's place and static gravity,
+    // QWindow::setFramePosition with the size last configured), and after a resize the
+    // move lands one title bar and border off under openbox.
+    const qreal dpr = window->devicePixelRatioF();
+    const QPoint at =
+        ClientPlaceAsked(window, c) ? to.topLeft() + QPoint(frame.left(), frame.top()) : to.topLeft();
+    const int32_t values[] = {qRound(at.x() * dpr), qRound(at.y() * dpr), qRound(client.width() * dpr),
+                              qRound(client.height() * dpr)};
+    xcb_configure_window(
+        c, xcb_window_t(window->winId()),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+        values);
+    xcb_flush(c);
+  } else {
+    window->resize(client);
+    MoveFrame(window, to.topLeft(), frame);
+  }
+  return false;
+}
+
+// Brings the frame of a shown `window` inside a work area (see Reachable); true if it
+// stood inside one already, or where its place is not the program's to choose.
+bool BringInside(QWidget* window) {
+  if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return true;
+  const std::optional<QMargins> frame = KnownFrame(window);
+  const std::optional<QPoint> at = FramePosition(window);
+  if (!frame || !at) return true;
+  return PutFrame(window, Reachable(WorkAreas(), QRect(*at, window->size().grownBy(*frame))), *frame);
+}
 
 class WindowPlace final : public QObject {
  public:
   WindowPlace(QWidget* window, FirstPlace first, std::function<QMargins()> expectedFrame)
       : QObject(window), window_(window), first_(std::move(first)), expected_(std::move(expectedFrame)) {
     window->installEventFilter(this);
+    // Queued: a screen's geometry and its work area change one after the other, and the
+    // window manager may move the window meanwhile.
+    auto watch = [this](QScreen* s) {
+      connect(s, &QScreen::geometryChanged, this, &WindowPlace::ScreensChanged, Qt::QueuedConnection);
+      connect(s, &QScreen::availableGeometryChanged, this, &WindowPlace::ScreensChanged,
+              Qt::QueuedConnection);
+    };
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
+      watch(s);
+      ScreensChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &WindowPlace::ScreensChanged,
+            Qt::QueuedConnection);
   }
 
   // Runs on the window's show and hide events, before the window's own handlers.
@@ -175,15 +273,19 @@ class WindowPlace final : public QObject {
       WhenFrameKnown(window_, [this] { return first_(KnownFrame(window_).value_or(QMargins())); });
     } else if (event->type() == QEvent::Show && hiddenAt_) {
       WhenFrameKnown(window_, [this, at = *hiddenAt_] {
-        if (FramePosition(window_) == at) return true;
-        MoveFrame(window_, at);
-        return false;
+        const QMargins frame = *KnownFrame(window_);
+        return PutFrame(window_, Reachable(WorkAreas(), QRect(at, window_->size().grownBy(frame))), frame);
       });
     }
     return false;
   }
 
  private:
+  void ScreensChanged() {
+    if (!placed_ || !window_->isVisible() || CompositorPlaces()) return;
+    if (!BringInside(window_)) WhenFrameKnown(window_, [this] { return BringInside(window_); });
+  }
+
   QWidget* window_;
   FirstPlace first_;
   std::function<QMargins()> expected_;
@@ -208,14 +310,10 @@ bool CentreOnScreen(QWidget* window, const QMargins& frame) {
   return false;
 }
 
-bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize client, const QMargins& frame) {
+bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize outer, const QMargins& frame) {
   const QScreen* s = window->screen();
   if (!s) return true;
-  const Fit fit = FitInside(UsableArea(*s), frame, frameAt, client);
-  if (FramePosition(window) == fit.frameAt && window->size() == fit.client) return true;
-  window->resize(fit.client);
-  MoveFrame(window, fit.frameAt, frame);
-  return false;
+  return PutFrame(window, FitInside(UsableArea(*s), QRect(frameAt, outer)), frame);
 }
 
 }  // namespace placement

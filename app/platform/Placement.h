@@ -1,6 +1,7 @@
 // Where the top-level windows stand on a desktop whose window manager frames them.
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
@@ -23,18 +24,15 @@ QPoint Centred(const QRect& screen, QSize frame);
 // own pixels could otherwise put a window's last row past the area.
 QRect UsableArea(const QScreen& screen);
 
-// A window's first place and size: its frame starts at `frameAt`, its client has
-// `client` size.
-struct Fit {
-  QPoint frameAt;
-  QSize client;
-};
+// Where a window's frame asked for as `frame` (its outer rectangle) lies inside the
+// work area `area`: moved just as far as it must, and shrunk to the area only where
+// it cannot fit.
+QRect FitInside(const QRect& area, const QRect& frame);
 
-// The first place and size of a window asked for at `frameAt` with a client of
-// `client` size, so that its whole frame (the client plus `frame`) lies inside the
-// work area `area`: the client shrinks to the area less the frame, and the window
-// moves up and left just as far as it must.
-Fit FitInside(const QRect& area, const QMargins& frame, QPoint frameAt, QSize client);
+// Where a window's frame `frame` stays reachable: unchanged where one of the work
+// areas `areas` holds it whole, else fitted into the one it overlaps most (the first,
+// where it overlaps none).
+QRect Reachable(const QList<QRect>& areas, const QRect& frame);
 
 // The margins of the window manager's frame around `window`, once known: on X11 as
 // the manager states them in _NET_FRAME_EXTENTS (Qt measures the frame window until
@@ -67,16 +65,19 @@ using FirstPlace = std::function<bool(const QMargins& frame)>;
 
 // Places `window` by `first` at its first show; at each later show brings its frame back
 // to where it was when the window was last hidden (some window managers, xfwm4, let Qt
-// put the client where the frame was, one frame's width off). `expectedFrame` gives the
-// frame that stands for the window's own at first (empty: none). Install before the
-// window is first shown.
+// put the client where the frame was, one frame's width off). Whenever a screen is added,
+// removed or changes its size or work area, and at each later show, a frame that no work
+// area holds whole is brought inside one (see Reachable); a place the user chose stays
+// while it is reachable. `expectedFrame` gives the frame that stands for the window's
+// own at first (empty: none). Install before the window is first shown.
 void PlaceWindow(QWidget* window, FirstPlace first, std::function<QMargins()> expectedFrame = {});
 
 // The frame of `window` centred on its screen; true if it already stood there.
 bool CentreOnScreen(QWidget* window, const QMargins& frame);
 
-// The frame of `window` at `frameAt` with a client of `client` size, limited to its
-// screen's work area (see FitInside); true if it already stood so.
-bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize client, const QMargins& frame);
+// The frame of `window` at `frameAt` with the outer size `outer` (its client that much
+// less `frame`), limited to its screen's work area (see FitInside); true if it already
+// stood so.
+bool FitToWorkArea(QWidget* window, QPoint frameAt, QSize outer, const QMargins& frame);
 
 }  // namespace placement

@@ -11,6 +11,7 @@ Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN [PANEL [SCALE]]
   SCALE: the program's QT_SCALE_FACTOR, such as 1.25 (default 1)"""
 
 import configparser
+import math
 import os
 import subprocess
 import sys
@@ -19,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
                  box_rect, expect, run_in)
-from Xlib import X, Xatom  # noqa: E402
+from Xlib import X, Xatom, Xutil, protocol  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "data",
                              "jp.kakomon.Saiten.desktop")
@@ -34,6 +35,16 @@ WINDOW_MANAGERS = {
 GRAY = (128, 128, 128)
 CONTENT = (945, 905)
 ROUNDS = 3
+SHEET_FRAME = (210, 115, 1070, 651)  # the sheet's first frame: place and outer size
+# _MOTIF_WM_HINTS: its flag for the functions field, and the functions a fixed window leaves out.
+MWM_HINTS_FUNCTIONS = 1
+MWM_FUNC_ALL, MWM_FUNC_RESIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 2, 8, 16
+NOT_ALLOWED = ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+               "_NET_WM_ACTION_RESIZE")
+# Managers that grant minimising to every window of the normal type, whatever it asks
+# (openbox takes it away only from menus, toolbars and the like, kwin_x11 from utility
+# windows, which other managers keep off the task bar): the window itself refuses it.
+GRANT_MINIMISE_ALWAYS = ("openbox", "kwin")
 
 
 class Desktop(Session):
@@ -185,6 +196,61 @@ def check_centred(s, frame):
            f"the selection window's frame {frame} is centred on the screen (its top-left within 2 px of {want})")
 
 
+def fitted(area, want):
+    """Where a frame asked for at `want` stands once moved into the work area, shrunk
+    only where it cannot fit: up and left as far as it must, never past the area's start."""
+    ax, ay, aw, ah = area
+    x, y, w, h = want
+    w, h = min(w, aw), min(h, ah)
+    return max(ax, min(x, ax + aw - w)), max(ay, min(y, ay + ah - h)), w, h
+
+
+def check_first_frame(s, frame):
+    want = fitted(s.work_area(), s.at(SHEET_FRAME))
+    # Within a pixel of the program's layout: at a fractional scale its work area is a
+    # pixel less (see placement::UsableArea), and its frame's margins are rounded.
+    slack = 1 if s.scale == 1 else math.ceil(2 * s.scale)
+    expect(all(abs(a - b) <= slack for a, b in zip(frame, want)),
+           f"the sheet's first frame {frame} stands at {want[:2]} with the outer size {want[2:]} (within {slack} px)")
+
+
+def check_fixed(s, wid, place):
+    """The selection window asks for no resizing, minimising or maximising; the manager
+    grants none (except where it grants minimising to every window), and its own
+    requests for them leave the window as it was."""
+    if s.manager == "none":
+        return
+    hints = s.property(wid, "_MOTIF_WM_HINTS") or [0, 0]
+    refused = MWM_FUNC_ALL | MWM_FUNC_RESIZE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE
+    expect(hints[0] & MWM_HINTS_FUNCTIONS and hints[1] and not hints[1] & refused,
+           f"the selection window's _MOTIF_WM_HINTS functions {hints[1]:#x} leave out resize, minimise and maximise")
+    allowed = [s.d.get_atom_name(a) for a in s.property(wid, "_NET_WM_ALLOWED_ACTIONS") or []]
+    print(f"{s.manager} allows the selection window: {' '.join(a.replace('_NET_WM_ACTION_', '') for a in allowed)}")
+    banned = NOT_ALLOWED[1:] if s.manager in GRANT_MINIMISE_ALWAYS else NOT_ALLOWED
+    expect(not set(allowed) & set(banned), f"{s.manager} grants none of {', '.join(banned)}")
+
+    atom = s.d.intern_atom
+    window = s.d.create_resource_object("window", wid)
+    mask = X.SubstructureRedirectMask | X.SubstructureNotifyMask
+    # Maximising, as a pager or a title bar's button asks for it.
+    maximise = protocol.event.ClientMessage(window=window, client_type=atom("_NET_WM_STATE"), data=(
+        32, [1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
+    s.root.send_event(maximise, event_mask=mask)
+    # Minimising, as a task bar asks for it (what xdotool windowminimize sends).
+    minimise = protocol.event.ClientMessage(window=window, client_type=atom("WM_CHANGE_STATE"),
+                                            data=(32, [Xutil.IconicState, 0, 0, 0, 0]))
+    s.root.send_event(minimise, event_mask=mask)
+    s.d.sync()
+    time.sleep(0.5)  # the manager's time to act on them, if it does
+    states = [s.d.get_atom_name(a) for a in s.property(wid, "_NET_WM_STATE") or []]
+    s.wait("the selection window stays shown", lambda: s.viewable(wid) and
+           (s.property(wid, "WM_STATE") or [0])[0] == Xutil.NormalState)
+    now = s.settled(wid, "the selection window stands still after the requests")
+    expect(now == place and not {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} & set(states),
+           f"after the manager's minimise and maximise requests the selection window is shown, "
+           f"unmaximised, at {place} (now {now}, {' '.join(states) or 'no state'})")
+
+
 def check_inside_work_area(s, frame):
     ax, ay, aw, ah = s.work_area()
     x, y, w, h = frame
@@ -237,6 +303,7 @@ def run(s):
     place = s.settled(form1, "the selection window stands still")
     check_centred(s, place)
     check_identity(s, form1, "selection window")
+    check_fixed(s, form1, place)
 
     for r in range(1, ROUNDS + 1):
         s.click(form1, s.at(START_BUTTON))
@@ -245,6 +312,8 @@ def run(s):
         frame = s.settled(sheet, "the sheet stands still")
         if r <= 2:  # before the user moves it
             check_inside_work_area(s, frame)
+        if r == 1:
+            check_first_frame(s, frame)
         s.wait("the sheet is drawn", lambda: s.pixels(sheet, (0, 300, 300, 100)).count(GRAY) > 1000)
         if r == 1:
             check_identity(s, sheet, "sheet")
@@ -253,12 +322,12 @@ def run(s):
         else:
             expect(frame == kept, f"round {r}: the sheet comes back where it was left {kept} (now {frame})")
         if r == 2 and s.manager != "none":
-            # The user moves the sheet; the next showing keeps the place.
-            to = (max(0, frame[0] - 20), max(0, frame[1] - 10))
-            if to == frame[:2]:  # a sheet that fills the work area: out of its corner
-                to = (frame[0] + 20, frame[1] + 10)
-            subprocess.run(["xdotool", "windowmove", str(sheet), *map(str, to)], env=s.env, timeout=STEP_TIMEOUT,
-                           check=True)
+            # The user moves the sheet's frame up and left, as far as it stays in the work
+            # area (north-west gravity: the place is the frame's); the next showing keeps the place.
+            ax, ay = s.work_area()[:2]
+            x, y = max(ax, frame[0] - 20), max(ay, frame[1] - 10)
+            subprocess.run(["wmctrl", "-i", "-r", str(sheet), "-e", f"{X.NorthWestGravity},{x},{y},-1,-1"],
+                           env=s.env, timeout=STEP_TIMEOUT, check=True)
             s.wait("the sheet moves", lambda: s.frame(sheet) != frame)
             frame = s.settled(sheet, "the moved sheet stands still")
         kept = frame

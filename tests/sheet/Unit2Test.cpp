@@ -267,14 +267,14 @@ TEST_F(SheetWindow, LooksAsDesigned) {
 
 TEST_F(SheetWindow, ShownAtItsPlaceWithScrollBarsAndTheHeaderScrolls) {
   Start(0);
-  // The test screen is 800 pixels wide: the window keeps its top, 115, and its
+  // The test screen is 800 pixels wide: the window keeps its top, 115, and its outer
   // height, but moves left and narrows just enough to lie on the screen.
   const QRect available = form->screen()->availableGeometry();
   ASSERT_EQ(available.width(), 800) << "the offscreen platform's screen";
   EXPECT_TRUE(available.contains(form->frameGeometry())) << "the whole window on the screen";
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 115));
   EXPECT_EQ(form->frameGeometry().width(), 800);
-  EXPECT_EQ(form->height(), 651);
+  EXPECT_EQ(form->frameGeometry().height(), 651);
   QScrollArea* area = form->ScrollArea();
   EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << "the content is wider than the window";
   EXPECT_TRUE(area->verticalScrollBar()->isVisible());
