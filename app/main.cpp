@@ -6,9 +6,13 @@
 #include "WindowWatch.h"
 
 int main(int argc, char* argv[]) {
+  startup::OpenStandardStreams();
   startup::KeepOneMallocArena();
   startup::CheckAddressSpace();
+  startup::CheckPlatform(argc, argv);
+  startup::IgnoreUnusableScale();
   startup::KeepOffAutolaunchedBus();
+  startup::LeaveSilentBuses();
   startup::GuardDisplayOpening();
   QApplication app(argc, argv);
   startup::DisplayOpened();
