@@ -191,17 +191,20 @@ def silent_socket(path):
 def run_silent_bus(program):
     """A session bus, or accessibility bus, that takes the connection and never answers: the program
     works without it and says so in one line."""
-    cases = (  # what, the variable that names the hung bus (None: the per-user bus of XDG_RUNTIME_DIR)
-        ("a hung session bus", "DBUS_SESSION_BUS_ADDRESS", "session bus"),
-        ("a hung per-user bus", None, "session bus"),
-        ("a hung accessibility bus", "AT_SPI_BUS_ADDRESS", "accessibility bus"),
+    cases = (  # what, the variable that names the hung bus (None: the per-user bus of XDG_RUNTIME_DIR),
+        # whether its socket has an abstract name instead of a path, what the line names
+        ("a hung session bus", "DBUS_SESSION_BUS_ADDRESS", False, "session bus"),
+        ("a hung session bus of an abstract name", "DBUS_SESSION_BUS_ADDRESS", True, "session bus"),
+        ("a hung per-user bus", None, False, "session bus"),
+        ("a hung accessibility bus", "AT_SPI_BUS_ADDRESS", False, "accessibility bus"),
     )
-    for what, variable, named in cases:
+    for what, variable, abstract, named in cases:
         s = Session(program, bus=variable == "AT_SPI_BUS_ADDRESS")
-        sock = silent_socket(os.path.join(s.tmp, "bus"))
+        path = os.path.join(s.tmp, "bus")
+        sock = silent_socket("\0" + path if abstract else path)
         try:
             if variable:
-                s.env[variable] = f"unix:path={s.tmp}/bus"
+                s.env[variable] = f"unix:{'abstract' if abstract else 'path'}={path}"
             else:
                 s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             launch_with_stderr(s)
