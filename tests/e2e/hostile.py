@@ -23,16 +23,17 @@ from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failu
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this file's roads
 
 
-def one_line(stderr, what, prefix="kakomon-saiten: "):
+def one_line(stderr, what):
     """The program's whole complaint: one line, naming what is wrong."""
     lines = [line for line in stderr.splitlines() if line.strip()]
-    expect(len(lines) == 1 and lines[0].startswith(prefix), f"{what}: one line on standard error (got {lines[:5]})")
+    expect(len(lines) == 1 and lines[0].startswith("kakomon-saiten: "),
+           f"{what}: one line on standard error (got {lines[:5]})")
     return lines[0]
 
 
-def ended_with_one_line(code, stderr, what, names, prefix="kakomon-saiten: "):
+def ended_with_one_line(code, stderr, what, names):
     expect(code == 1, f"{what}: exit status 1 (got {code}{', a signal' if code < 0 else ''})")
-    line = one_line(stderr, what, prefix)
+    line = one_line(stderr, what)
     for word in names:
         expect(word in line, f"{what}: the line names {word!r}: {line}")
     return line
@@ -273,7 +274,7 @@ def run_threads(program):
 def run_settings(program):
     """Qt settings a user may have made globally: a platform that shows no window on the desktop is
     refused in one line; a scale Qt cannot show the windows at is ignored or refused."""
-    platforms = (  # what, how it is asked for
+    platforms = (  # what, the environment's setting, the command line's
         ("offscreen", {"QT_QPA_PLATFORM": "offscreen"}, []),
         ("minimal", {"QT_QPA_PLATFORM": "minimal"}, []),
         ("eglfs", {"QT_QPA_PLATFORM": "eglfs"}, []),
@@ -490,15 +491,14 @@ def run_destroyed(program):
         s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
         return s.find(SHEET_TITLE)
 
-    cases = (  # what, which window, done how, what the line names, how it starts
-        ("the selection window destroyed", selection, destroy, ["destroyed"], "kakomon-saiten: "),
-        ("the shown sheet destroyed", shown_sheet, destroy, ["destroyed"], "kakomon-saiten: "),
-        ("the hidden sheet destroyed", hidden_sheet, destroy, ["destroyed"], "kakomon-saiten: "),
-        ("the sheet's client killed", shown_sheet, kill_client, ["lost the connection", "X server"],
-         "kakomon-saiten: "),
-        ("the X server ended", shown_sheet, end_server, ["lost the connection", "X server"], "kakomon-saiten: "),
+    cases = (  # what, which window, done how, what the line names
+        ("the selection window destroyed", selection, destroy, ["destroyed"]),
+        ("the shown sheet destroyed", shown_sheet, destroy, ["destroyed"]),
+        ("the hidden sheet destroyed", hidden_sheet, destroy, ["destroyed"]),
+        ("the sheet's client killed", shown_sheet, kill_client, ["lost the connection", "X server"]),
+        ("the X server ended", shown_sheet, end_server, ["lost the connection", "X server"]),
     )
-    for what, target, action, names, prefix in cases:
+    for what, target, action, names in cases:
         s = Session(program)
         if action in (kill_client, end_server):
             # The program ends at once when the link breaks; what is still allocated then
@@ -511,7 +511,7 @@ def run_destroyed(program):
             expect(wid is not None, f"{what}: the window has an X window")
             action(s, wid)
             s.wait(f"the program ends: {what}", lambda: s.app.poll() is not None)
-            ended_with_one_line(s.app.returncode, stderr_of(s), what, names, prefix)
+            ended_with_one_line(s.app.returncode, stderr_of(s), what, names)
         finally:
             s.close()
 
