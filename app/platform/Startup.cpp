@@ -438,8 +438,9 @@ void DisplayOpened() {
   PassOnHeld();
   if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
     xConnection = x11->connection();
-    // Closed with the application, after the loop has ended.
-    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, [] { xConnection = nullptr; });
+    // Closed with the application: Qt 6.4's ~QGuiApplication runs the post routines
+    // first, while the connection is still there.
+    qAddPostRoutine([] { xConnection = nullptr; });
   }
 }
 
