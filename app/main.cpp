@@ -6,9 +6,13 @@
 #include "WindowWatch.h"
 
 int main(int, char* argv[]) {
+  startup::OpenStandardStreams();
   startup::KeepOneMallocArena();
   startup::CheckAddressSpace();
+  startup::CheckPlatform();
+  startup::IgnoreUnusableScale();
   startup::KeepOffAutolaunchedBus();
+  startup::LeaveSilentBuses();
   startup::GuardDisplayOpening();
   // The program takes no command line: Qt sees the program's name alone, so none of
   // its own options (-platform, -display, -style, -reverse, ...) can reach it.

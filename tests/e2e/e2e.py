@@ -55,8 +55,9 @@ class Failure(Exception):
 
 
 class Session:
-    def __init__(self, program, screen="1280x1024", depth=24, bus=True):
+    def __init__(self, program, screen="1280x1024", depth=24, bus=True, server_args=()):
         self.program = program
+        self.server_args = server_args
         self.screen = screen
         self.depth = depth
         self.procs = []
@@ -75,7 +76,7 @@ class Session:
         # Xvfb picks a free display itself and reports it: runs in parallel never collide.
         read, write = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x{self.depth}", "-noreset",
-                                 "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                 "-nolisten", "tcp", *self.server_args], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         os.close(write)
         self.procs.append(xvfb)
