@@ -4,14 +4,17 @@
 #include "Program.h"
 #include "Startup.h"
 #include "WindowWatch.h"
+#include "XConnection.h"
 
 int main(int argc, char* argv[]) {
   startup::KeepOneMallocArena();
   startup::CheckAddressSpace();
   startup::KeepOffAutolaunchedBus();
   startup::GuardDisplayOpening();
+  xserver::GuardOpening();
   QApplication app(argc, argv);
   startup::DisplayOpened();
+  xserver::Opened();
   if (const QString problem = startup::UnusableScreen(); !problem.isEmpty()) startup::Fail(problem);
   if (!CheckFonts(ProgramTexts())) return 1;
   PrepareApplication();

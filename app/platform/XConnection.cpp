@@ -1,0 +1,117 @@
+#include "XConnection.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QString>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+namespace xserver {
+namespace {
+
+std::atomic<xcb_connection_t*> connection{nullptr};
+// The local display's sockets, abstract and in the file system, tried while the
+// connection itself is not known yet.
+sockaddr_un sockets[2];
+socklen_t socketLengths[2];
+int socketCount = 0;
+QByteArray lostLine;
+std::atomic<QtMessageHandler> passOn{nullptr};
+
+// Only what a signal handler may call.
+bool ServerGone() {
+  if (xcb_connection_t* c = connection.load()) return xcb_connection_has_error(c) != 0;
+  if (socketCount == 0) return false;
+  for (int i = 0; i < socketCount; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&sockets[i]), socketLengths[i]);
+    ::close(fd);
+    if (connected == 0) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void Lost() {
+  const ssize_t written = ::write(STDERR_FILENO, lostLine.constData(), static_cast<size_t>(lostLine.size()));
+  (void)written;
+  ::_exit(1);
+}
+
+void OnCrash(int signal) {
+  if (ServerGone()) Lost();
+  // Any other crash stays what it is.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Whatever Qt says once the connection broke follows from it: "The X11 connection
+  // broke", a window icon too large for a request length of 0, a shared-memory image
+  // it could not attach.
+  // Before the connection is known, Qt's own word for it (QXcbBasicConnection's I/O
+  // error handler, Qt 6.4), after which Xlib prints two lines of its own and exits.
+  const xcb_connection_t* c = connection.load();
+  if ((c && xcb_connection_has_error(const_cast<xcb_connection_t*>(c))) ||
+      text.startsWith(QLatin1String("The X11 connection broke")))
+    Lost();
+  passOn.load()(type, context, text);
+}
+
+void AddSocket(bool abstract, const QByteArray& path) {
+  sockaddr_un& a = sockets[socketCount];
+  std::memset(&a, 0, sizeof a);
+  a.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof a.sun_path) return;
+  std::memcpy(a.sun_path + offset, path.constData(), static_cast<std::size_t>(path.size()));
+  socketLengths[socketCount] = static_cast<socklen_t>(
+      offsetof(sockaddr_un, sun_path) + offset + static_cast<std::size_t>(path.size()) + (abstract ? 0 : 1));
+  ++socketCount;
+}
+
+}  // namespace
+
+void GuardOpening() {
+  const QByteArray display = qgetenv("DISPLAY");
+  lostLine =
+      QStringLiteral(
+          "kakomon-saiten: the X11 connection to the display \"%1\" was lost (its X server ended or closed "
+          "the connection); start the program again\n")
+          .arg(QString::fromLocal8Bit(display))
+          .toLocal8Bit();
+  // A local display, ":N" or "unix:N" (with a screen number or not), has its server's sockets here.
+  static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
+  const QRegularExpressionMatch m = local.match(QString::fromLocal8Bit(display));
+  if (m.hasMatch()) {
+    const QByteArray path = "/tmp/.X11-unix/X" + m.captured(1).toLatin1();
+    AddSocket(true, path);
+    AddSocket(false, path);
+  }
+  struct sigaction action {};
+  action.sa_handler = OnCrash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  passOn = qInstallMessageHandler(OnMessage);
+}
+
+void Opened() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+      connection = x11->connection();
+  socketCount = 0;  // the connection tells from now on, or nothing does (another platform)
+  if (!connection.load())
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::signal(signal, SIG_DFL);
+  // The handler the opening's checks put back in place of this one.
+  passOn = qInstallMessageHandler(OnMessage);
+}
+
+}  // namespace xserver
