@@ -3,6 +3,7 @@
 #include "FontCheck.h"
 #include "Program.h"
 #include "Startup.h"
+#include "WindowName.h"
 #include "WindowWatch.h"
 #include "XConnection.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
   PrepareApplication();
   Program program;
   const WindowWatch watch{&program.Form1, &program.Form2};
+  const windowname::Keeper names{&program.Form1, &program.Form2};
   program.Form1.show();
   return app.exec();
 }

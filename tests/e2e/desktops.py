@@ -239,6 +239,8 @@ def run(s):
     check_identity(s, form1, "selection window")
 
     for r in range(1, ROUNDS + 1):
+        if r > 1:  # a click where the pointer stood when the sheet closed, sooner, is a double-click's rest
+            time.sleep(1.0)
         s.click(form1, s.at(START_BUTTON))
         sheet = s.window(SHEET_TITLE, "the sheet")
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
