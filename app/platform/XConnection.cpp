@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstring>
 
+// After Qt: Xlib defines macros (Bool, Status, CursorShape) that Qt's headers name.
+#include <X11/Xlib.h>
+
 namespace xserver {
 namespace {
 
@@ -44,6 +47,10 @@ bool ServerGone() {
   (void)written;
   ::_exit(1);
 }
+
+// Xlib's own handler prints two lines and exits; Qt puts its own in place once it has
+// opened the display, and that one's message ends the program here too.
+int OnXlibLoss(Display*) { Lost(); }
 
 void OnCrash(int signal) {
   if (ServerGone()) Lost();
@@ -100,6 +107,7 @@ void GuardOpening() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  XSetIOErrorHandler(OnXlibLoss);
   passOn = qInstallMessageHandler(OnMessage);
 }
 

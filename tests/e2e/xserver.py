@@ -23,7 +23,7 @@ from Xlib import X  # noqa: E402
 
 
 def run_dies_at_start(program, runs):
-    seen = {}
+    seen, bad = {}, 0
     for i in range(runs):
         s = Session(program)
         try:
@@ -37,7 +37,7 @@ def run_dies_at_start(program, runs):
                                      stderr=err)
             s.procs.append(s.app)
             deadline = time.monotonic() + STEP_TIMEOUT
-            while clients() <= before and time.monotonic() < deadline:
+            while clients() <= before and time.monotonic() < deadline:  # the program's connection
                 time.sleep(0.0005)
             time.sleep(random.uniform(0, 0.040))
             xvfb.kill()
@@ -45,19 +45,40 @@ def run_dies_at_start(program, runs):
             try:
                 code = s.app.wait(timeout=STEP_TIMEOUT)
             except subprocess.TimeoutExpired:
-                raise Failure(f"run {i + 1}: the program did not end after its X server died")
+                code = "no end"
             err.seek(0)
             lines = [line for line in err.read().splitlines() if line.strip()]
-            if code != 1 or len(lines) != 1:
-                raise Failure(f"run {i + 1}: exit status {code}{' (a signal)' if code < 0 else ''}, "
-                              f"standard error {lines[:4]}")
-            seen[lines[0].split(";")[0].replace(s.env["DISPLAY"], ":N")] = \
-                seen.get(lines[0].split(";")[0].replace(s.env["DISPLAY"], ":N"), 0) + 1
+            good = code == 1 and len(lines) == 1 and lines[0].startswith("kakomon-saiten: ")
+            bad += not good
+            what = (f"exit status {code}{' (a signal)' if isinstance(code, int) and code < 0 else ''}, "
+                    f"{len(lines)} line(s): {lines[0].split(';')[0].replace(s.env['DISPLAY'], ':N') if lines else ''}")
+            seen[what] = seen.get(what, 0) + 1
         finally:
             s.close()
-    for line, count in sorted(seen.items(), key=lambda kv: -kv[1]):
-        print(f"  {count:3} x {line}")
-    expect(True, f"{runs} runs, each ended with exit status 1 and one line")
+    for what, count in sorted(seen.items(), key=lambda kv: -kv[1]):
+        print(f"  {count:3} x {what}")
+    expect(not bad, f"{runs} runs, each ended with exit status 1 and the program's one line ({bad} did not)")
+    for moment, reach in (("the selection window shown", lambda s: None),
+                          ("the sheet shown", lambda s: s.click(s.shown(SELECTION_TITLE), START_BUTTON) or
+                           s.wait("the sheet", lambda: s.shown(SHEET_TITLE)))):
+        s = Session(program)
+        try:
+            s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+            err = tempfile.TemporaryFile("w+")
+            s.app = subprocess.Popen([program], env=s.env, stdin=subprocess.DEVNULL, stderr=err)
+            s.procs.append(s.app)
+            s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
+            reach(s)
+            s.procs[0].kill()
+            s.procs[0].wait()
+            s.wait("the program ends", lambda: s.app.poll() is not None)
+            err.seek(0)
+            lines = [line for line in err.read().splitlines() if line.strip()]
+            expect(s.app.returncode == 1 and len(lines) == 1 and lines[0].startswith("kakomon-saiten: "),
+                   f"the X server killed with {moment}: exit status 1 and one line "
+                   f"(got {s.app.returncode}, {lines[:3]})")
+        finally:
+            s.close()
 
 
 def decode_compound_text(data):
