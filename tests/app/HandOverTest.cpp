@@ -25,6 +25,8 @@ struct Case {
   bool later;          // the second part comes after the double-click interval
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 struct HandOver : testing::TestWithParam<Case> {
   Program p;
   const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
