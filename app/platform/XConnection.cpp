@@ -1,5 +1,6 @@
 #include "XConnection.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,26 +21,44 @@ namespace xserver {
 namespace {
 
 std::atomic<xcb_connection_t*> connection{nullptr};
-// The local display's sockets, abstract and in the file system, tried while the
-// connection itself is not known yet.
+// The local display's sockets, abstract and in the file system: the program's own
+// socket connected to one of them tells whether its server went away.
 sockaddr_un sockets[2];
 socklen_t socketLengths[2];
 int socketCount = 0;
 QByteArray lostLine;
 std::atomic<QtMessageHandler> passOn{nullptr};
 
-// Only what a signal handler may call.
-bool ServerGone() {
-  if (xcb_connection_t* c = connection.load()) return xcb_connection_has_error(c) != 0;
-  if (socketCount == 0) return false;
+bool IsDisplaySocket(const sockaddr_un& peer, socklen_t length) {
+  const std::size_t size = length - offsetof(sockaddr_un, sun_path);
   for (int i = 0; i < socketCount; ++i) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&sockets[i]), socketLengths[i]);
-    ::close(fd);
-    if (connected == 0) return false;
+    const sockaddr_un& s = sockets[i];
+    if (s.sun_path[0] == '\0') {  // abstract: the name is all its bytes
+      if (size == socketLengths[i] - offsetof(sockaddr_un, sun_path) &&
+          std::memcmp(peer.sun_path, s.sun_path, size) == 0)
+        return true;
+    } else if (strnlen(peer.sun_path, size) == std::strlen(s.sun_path) &&
+               std::memcmp(peer.sun_path, s.sun_path, std::strlen(s.sun_path)) == 0) {
+      return true;
+    }
   }
-  return true;
+  return false;
+}
+
+// Only what a signal handler may call. The server's own socket is not asked: a new
+// server may already hold the display (a display manager starts one on logout).
+bool ServerGone() {
+  if (xcb_connection_t* c = connection.load(); c && xcb_connection_has_error(c)) return true;
+  for (int fd = 0; fd < 1024 && socketCount > 0; ++fd) {
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
+        !IsDisplaySocket(peer, length))
+      continue;
+    pollfd hangUp{fd, POLLIN, 0};
+    if (::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLHUP | POLLERR))) return true;
+  }
+  return false;
 }
 
 [[noreturn]] void Lost() {
@@ -107,6 +126,8 @@ void GuardOpening() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  // A write to a server that is gone fails instead of ending the program without a word.
+  ::signal(SIGPIPE, SIG_IGN);
   XSetIOErrorHandler(OnXlibLoss);
   passOn = qInstallMessageHandler(OnMessage);
 }
@@ -115,7 +136,6 @@ void Opened() {
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
       connection = x11->connection();
-  socketCount = 0;  // the connection tells from now on, or nothing does (another platform)
   if (!connection.load())
     for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::signal(signal, SIG_DFL);
   // The handler the opening's checks put back in place of this one.
