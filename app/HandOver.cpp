@@ -62,7 +62,9 @@ bool HandOverGuard::Within(quint64 timestamp) const {
 
 bool HandOverGuard::DropMouse(const QMouseEvent& event) {
   const int button = static_cast<int>(event.button());
-  if (event.type() == QEvent::MouseButtonRelease) return droppedButtons_.erase(button) > 0;
+  // A release goes with its press; a press anew means the last release went elsewhere.
+  if (droppedButtons_.erase(button) > 0 && event.type() == QEvent::MouseButtonRelease) return true;
+  if (event.type() == QEvent::MouseButtonRelease) return false;
   // A press, or the double-click that follows one: the gesture's next click stands
   // where its first one did, as Qt measures a double-click.
   const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
@@ -76,14 +78,16 @@ bool HandOverGuard::DropMouse(const QMouseEvent& event) {
 
 bool HandOverGuard::DropKey(const QKeyEvent& event) {
   const int key = event.key();
-  const bool press = event.type() == QEvent::KeyPress;
-  if (gestureKeyHeld_ && key == gestureKey_) {  // the key that made the hand-over, held on
-    if (!press && !event.isAutoRepeat()) gestureKeyHeld_ = false;
-    return true;
-  }
-  if (droppedKeys_.count(key)) {
-    if (!press && !event.isAutoRepeat()) droppedKeys_.erase(key);
-    return true;
+  const bool press = event.type() == QEvent::KeyPress, repeat = event.isAutoRepeat();
+  // The key that made the hand-over, held on, and a key dropped while pressed: their
+  // repeats and release go too. Pressed anew, its last release went elsewhere.
+  const bool held = (gestureKeyHeld_ && key == gestureKey_) || droppedKeys_.count(key) > 0;
+  if (held) {
+    if (!repeat) {  // released, or pressed anew
+      gestureKeyHeld_ = gestureKeyHeld_ && key != gestureKey_;
+      droppedKeys_.erase(key);
+    }
+    if (repeat || !press) return true;
   }
   if (press && key == gestureKey_ && Within(event.timestamp())) {
     droppedKeys_.insert(key);

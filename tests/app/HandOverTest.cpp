@@ -159,4 +159,14 @@ TEST_F(HandOverInput, EnterHeldOnStartRepeatsNothingOnTheSheet) {
   EXPECT_EQ(p.Form2.Button3->text(), "正解消去") << "Enter pressed anew presses it";
 }
 
+TEST_F(HandOverInput, AKeyWhoseReleaseWentElsewhereLandsWhenPressedAnew) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  Key(QEvent::KeyPress, time, Qt::Key_Return);
+  ASSERT_TRUE(p.Form2.isVisible());
+  p.Form2.Button3->setFocus();
+  QTest::qWait(interval + 50);
+  Key(QEvent::KeyPress, time + 3000, Qt::Key_Return);  // no release came between
+  EXPECT_EQ(p.Form2.Button3->text(), "正解消去") << "Enter stayed dropped for good";
+}
+
 }  // namespace
