@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 // After Qt: Xlib defines macros (Bool, Status, CursorShape) that Qt's headers name.
 #include <X11/Xlib.h>
@@ -71,22 +72,26 @@ bool ServerGone() {
 // opened the display, and that one's message ends the program here too.
 int OnXlibLoss(Display*) { Lost(); }
 
-void OnCrash(int signal) {
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction previous[std::size(CrashSignals)];
+
+void OnCrash(int signal, siginfo_t* info, void*) {
   if (ServerGone()) Lost();
-  // Any other crash stays what it is.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  // Any other crash goes on as before, to a sanitizer's report or a core: the handler
+  // that was in place gets the fault again as the instruction runs again, or the
+  // signal again where it was sent.
+  for (std::size_t i = 0; i < std::size(CrashSignals); ++i)
+    if (CrashSignals[i] == signal) ::sigaction(signal, &previous[i], nullptr);
+  if (info->si_code <= 0) ::raise(signal);
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  // Whatever Qt says once the connection broke follows from it: "The X11 connection
-  // broke", a window icon too large for a request length of 0, a shared-memory image
-  // it could not attach.
-  // Before the connection is known, Qt's own word for it (QXcbBasicConnection's I/O
-  // error handler, Qt 6.4), after which Xlib prints two lines of its own and exits.
-  const xcb_connection_t* c = connection.load();
-  if ((c && xcb_connection_has_error(const_cast<xcb_connection_t*>(c))) ||
-      text.startsWith(QLatin1String("The X11 connection broke")))
+  // Whatever Qt says once the connection broke follows from it: a window icon too
+  // large for a request length of 0, a shared-memory image it could not attach. And
+  // Qt's own word for it, "The X11 connection broke" (qxcbconnection_basic.cpp, Qt
+  // 6.4), which may come before xcb has marked the connection.
+  xcb_connection_t* c = connection.load();
+  if ((c && xcb_connection_has_error(c)) || text.startsWith(QLatin1String("The X11 connection broke")))
     Lost();
   passOn.load()(type, context, text);
 }
@@ -122,10 +127,11 @@ void GuardOpening() {
     AddSocket(false, path);
   }
   struct sigaction action {};
-  action.sa_handler = OnCrash;
+  action.sa_sigaction = OnCrash;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  action.sa_flags = SA_SIGINFO;
+  for (std::size_t i = 0; i < std::size(CrashSignals); ++i)
+    ::sigaction(CrashSignals[i], &action, &previous[i]);
   // A write to a server that is gone fails instead of ending the program without a word.
   ::signal(SIGPIPE, SIG_IGN);
   XSetIOErrorHandler(OnXlibLoss);
@@ -136,8 +142,9 @@ void Opened() {
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
       connection = x11->connection();
-  if (!connection.load())
-    for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) ::signal(signal, SIG_DFL);
+  if (!connection.load())  // another platform: no X server to lose
+    for (std::size_t i = 0; i < std::size(CrashSignals); ++i)
+      ::sigaction(CrashSignals[i], &previous[i], nullptr);
   // The handler the opening's checks put back in place of this one.
   passOn = qInstallMessageHandler(OnMessage);
 }
