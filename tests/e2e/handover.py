@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """The rest of a gesture at a hand-over between the two windows, by real input under
-Xvfb: a double-click on 選択して開始, a key pressed twice quickly on it, or a click or
-key right after the sheet is closed, ends on the window that was shown when the
-gesture began; nothing of it reaches the window that takes over. A deliberate click
-on the sheet a moment later ticks as before.
+Xvfb: of a double-click on 選択して開始, of Space pressed twice quickly on it, or of a
+click where the pointer stood as the sheet closed, nothing reaches the window that
+takes over. A deliberate click on the sheet a moment later ticks as before.
 
 Usage: handover.py PROGRAM SCREEN"""
 

@@ -4,9 +4,11 @@
 Usage: xserver.py PROGRAM [dies-at-start RUNS | wm-name]
 
 dies-at-start: the X server killed 0 to 40 ms after the program opened its connection,
-    many times: each run ends with exit status 1 and one line, never a crash.
-wm-name: under the C, POSIX, EUC-JP and Shift_JIS locales (made for the test where
-    the machine has their sources), WM_NAME of both windows reads as their title."""
+    RUNS times, then once while each window is shown: each run ends with exit status 1
+    and the program's one line, never a crash.
+wm-name: under the C, POSIX, C.UTF-8, EUC-JP and Shift_JIS locales (the Japanese ones
+    made for the test from the machine's locale sources), WM_NAME of both windows
+    reads as their title."""
 
 import os
 import random
@@ -17,8 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session, expect,  # noqa: E402
-                 run_in)
+from e2e import SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session, expect  # noqa: E402
 from Xlib import X  # noqa: E402
 
 
