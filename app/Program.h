@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Desktop.h"
 #include "FixedWindow.h"
+#include "HandOver.h"
 #include "Placement.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -34,6 +35,7 @@ struct Program {
   // Hidden until start, so its components are made once the selection window is on
   // the screen (or at once, should start come first).
   TForm2 Form2{unit1, unit2, nullptr, TForm2::Construction::Deferred};
+  const HandOverGuard handOver{&Form1, &Form2};
 
   Program() {
     Form1.SetAnswerSheet(&Form2);

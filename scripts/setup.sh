@@ -2,7 +2,7 @@
 # skipping those already present.
 
 # Packages needed to build the program and its tests.
-BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libxcb1-dev)
+BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libxcb1-dev libx11-dev)
 # The font the windows are laid out in, and the stand-ins the tests lay them out in too.
 FONT_PACKAGES=(fonts-monapo fonts-mona fonts-horai-umefont fonts-konatu fonts-ipafont-gothic)
 BUILD_PACKAGES+=("${FONT_PACKAGES[@]}")

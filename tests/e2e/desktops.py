@@ -306,6 +306,8 @@ def run(s):
     check_fixed(s, form1, place)
 
     for r in range(1, ROUNDS + 1):
+        if r > 1:  # a click where the pointer stood when the sheet closed, sooner, is a double-click's rest
+            time.sleep(1.0)
         s.click(form1, s.at(START_BUTTON))
         sheet = s.window(SHEET_TITLE, "the sheet")
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))

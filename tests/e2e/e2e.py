@@ -126,10 +126,23 @@ class Session:
         raise Failure(f"timed out waiting for: {what}")
 
     def find(self, title):
-        out = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"], capture_output=True, text=True,
-                             env=self.env, timeout=STEP_TIMEOUT)
-        ids = [int(i) for i in out.stdout.split()]
-        return ids[0] if ids else None
+        """The first X window whose _NET_WM_NAME is the title (what a window manager shows;
+        WM_NAME holds compound text, which tools in the C locale cannot read)."""
+        want = title.encode()
+        name, utf8 = self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING")
+        level = [self.root]
+        while level:
+            below = []
+            for w in level:
+                try:
+                    prop = w.get_full_property(name, utf8)
+                    if prop is not None and bytes(prop.value) == want:
+                        return w.id
+                    below.extend(w.query_tree().children)
+                except error.BadWindow:  # gone meanwhile
+                    continue
+            level = below
+        return None
 
     def viewable(self, wid):
         if wid is None:
