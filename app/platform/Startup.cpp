@@ -199,9 +199,7 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
   // event loop, qxcbconnection_basic.cpp and qxcbconnection.cpp), then ends the program.
   xcb_connection_t* const x = xConnection;
   if (text.startsWith(QLatin1String("The X11 connection broke")) || (x && xcb_connection_has_error(x)))
-    Exit(QStringLiteral("lost the connection to the X server of the display %1: the server ended or "
-                        "closed the connection; start the program again")
-             .arg(Quoted(qgetenv("DISPLAY"))));
+    Exit(LostXServerLine());
   if (type == QtFatalMsg) PassOnStderr();  // Qt's line and the abort follow
   {
     const std::lock_guard lock(heldLock);
@@ -489,6 +487,18 @@ void DecodeStylePictures(const QWidget& box) {
     box.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
   }
   QCoreApplication::setLibraryPaths(folders);
+}
+
+QString LostXServerLine() {
+  return QStringLiteral(
+             "lost the connection to the X server of the display %1: the server ended or closed the "
+             "connection; start the program again")
+      .arg(Quoted(qgetenv("DISPLAY")));
+}
+
+int StandardError() {
+  const int held = realStderr;
+  return held >= 0 ? held : STDERR_FILENO;
 }
 
 void Fail(const QString& line) { Exit(line); }

@@ -60,6 +60,13 @@ void StartPaintingThreads();
 // once without asking any image-format plugin, which they do not need.
 void DecodeStylePictures(const QWidget& box);
 
+// The line for an X server lost while the program runs, without the program's prefix.
+QString LostXServerLine();
+
+// Standard error as the user gave it: while the display opens, file descriptor 2 is
+// held in memory. Safe to call in a signal handler.
+int StandardError();
+
 // Prints the line and ends the program with exit status 1.
 [[noreturn]] void Fail(const QString& line);
 

@@ -18,6 +18,8 @@
 // After Qt: Xlib defines macros (Bool, Status, CursorShape) that Qt's headers name.
 #include <X11/Xlib.h>
 
+#include "Startup.h"
+
 namespace xserver {
 namespace {
 
@@ -28,7 +30,6 @@ sockaddr_un sockets[2];
 socklen_t socketLengths[2];
 int socketCount = 0;
 QByteArray lostLine;
-std::atomic<QtMessageHandler> passOn{nullptr};
 
 bool IsDisplaySocket(const sockaddr_un& peer, socklen_t length) {
   const std::size_t size = length - offsetof(sockaddr_un, sun_path);
@@ -63,7 +64,8 @@ bool ServerGone() {
 }
 
 [[noreturn]] void Lost() {
-  const ssize_t written = ::write(STDERR_FILENO, lostLine.constData(), static_cast<size_t>(lostLine.size()));
+  const ssize_t written =
+      ::write(startup::StandardError(), lostLine.constData(), static_cast<size_t>(lostLine.size()));
   (void)written;
   ::_exit(1);
 }
@@ -85,17 +87,6 @@ void OnCrash(int signal, siginfo_t* info, void*) {
   if (info->si_code <= 0) ::raise(signal);
 }
 
-void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  // Whatever Qt says once the connection broke follows from it: a window icon too
-  // large for a request length of 0, a shared-memory image it could not attach. And
-  // Qt's own word for it, "The X11 connection broke" (qxcbconnection_basic.cpp, Qt
-  // 6.4), which may come before xcb has marked the connection.
-  xcb_connection_t* c = connection.load();
-  if ((c && xcb_connection_has_error(c)) || text.startsWith(QLatin1String("The X11 connection broke")))
-    Lost();
-  passOn.load()(type, context, text);
-}
-
 void AddSocket(bool abstract, const QByteArray& path) {
   sockaddr_un& a = sockets[socketCount];
   std::memset(&a, 0, sizeof a);
@@ -112,12 +103,7 @@ void AddSocket(bool abstract, const QByteArray& path) {
 
 void GuardOpening() {
   const QByteArray display = qgetenv("DISPLAY");
-  lostLine =
-      QStringLiteral(
-          "kakomon-saiten: the X11 connection to the display \"%1\" was lost (its X server ended or closed "
-          "the connection); start the program again\n")
-          .arg(QString::fromLocal8Bit(display))
-          .toLocal8Bit();
+  lostLine = ("kakomon-saiten: " + startup::LostXServerLine() + QLatin1Char('\n')).toLocal8Bit();
   // A local display, ":N" or "unix:N" (with a screen number or not), has its server's sockets here.
   static const QRegularExpression local(QStringLiteral("^(?:unix)?:(\\d+)(?:\\.\\d+)?$"));
   const QRegularExpressionMatch m = local.match(QString::fromLocal8Bit(display));
@@ -135,7 +121,6 @@ void GuardOpening() {
   // A write to a server that is gone fails instead of ending the program without a word.
   ::signal(SIGPIPE, SIG_IGN);
   XSetIOErrorHandler(OnXlibLoss);
-  passOn = qInstallMessageHandler(OnMessage);
 }
 
 void Opened() {
@@ -145,8 +130,6 @@ void Opened() {
   if (!connection.load())  // another platform: no X server to lose
     for (std::size_t i = 0; i < std::size(CrashSignals); ++i)
       ::sigaction(CrashSignals[i], &previous[i], nullptr);
-  // The handler the opening's checks put back in place of this one.
-  passOn = qInstallMessageHandler(OnMessage);
 }
 
 }  // namespace xserver

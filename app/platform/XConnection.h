@@ -10,8 +10,8 @@ namespace xserver {
 // server gone, becomes the line.
 void GuardOpening();
 
-// Once the QApplication is made: from then on, any Qt message or crash while the X
-// connection is broken becomes the line.
+// Once the QApplication is made: from then on, a crash while the X connection is
+// broken becomes the line (Qt's messages then are startup's to replace).
 void Opened();
 
 }  // namespace xserver

@@ -31,7 +31,7 @@ struct HandOver : testing::TestWithParam<Case> {
   Program p;
   const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
   quint64 time = 5'000'000;  // the input's time stamps, in milliseconds
-  QPoint pointer;            // the start button's centre, over CheckBox21 of the sheet
+  QPoint pointer;            // the start button's centre, over CheckBox37 of the sheet
 
   // A first start and close, by no input: the sheet is placed, the selection window
   // moved over it, and the hand-overs' interval let pass.
@@ -39,14 +39,16 @@ struct HandOver : testing::TestWithParam<Case> {
     p.Form1.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.Form1));
     p.Form1.Button1Click();
+    // Each window settled where it opens again before the selection window is moved.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.Form2));
     p.Form2.close();
-    const auto* box = p.Form2.findChild<forms::TCheckBox*>("CheckBox21");
+    QTest::qWait(interval + 50);
+    const auto* box = p.Form2.findChild<forms::TCheckBox*>("CheckBox37");
     ASSERT_NE(box, nullptr);
     const QPoint over = box->mapToGlobal(box->rect().center());
     p.Form1.move(p.Form1.pos() + over - p.Form1.Button1->mapToGlobal(p.Form1.Button1->rect().center()));
     pointer = over;
     QCursor::setPos(pointer);
-    QTest::qWait(interval + 50);
   }
 
   QWidget* Shown() { return p.Form2.isVisible() ? static_cast<QWidget*>(&p.Form2) : &p.Form1; }
@@ -105,7 +107,7 @@ TEST_P(HandOver, TheRestOfAGestureOnStartStaysOffTheSheet) {
   } else if (c.focusOnToggle) {
     EXPECT_TRUE(answersShown) << "a deliberate Space presses 正解表示";
   } else {
-    const int box = c.gesture == Gesture::Click ? 21 : focused.mid(8).toInt();
+    const int box = c.gesture == Gesture::Click ? 37 : focused.mid(8).toInt();
     EXPECT_EQ(Ticked(), std::vector<int>{box}) << "a deliberate one ticks";
   }
 }
