@@ -274,12 +274,16 @@ def road(wl, app):
     wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE)
     again = steady(wl, app, "closing the sheet")
     expect_size(again, SELECTION, "closing the sheet brings the selection window back")
-    picture = wl.picture(wl.screen(), again)
     by = tuple(d if at + size + d <= limit else -d for d, at, size, limit in zip(DRAG, again, again[2:], OUTPUT))
-    moved = drag(wl, app, (again[0] + again[2] // 3, again[1] + BAR_MIDDLE), by)
+    grip = (again[0] + again[2] // 3, again[1] + BAR_MIDDLE)
+    # Less the square where the drag lets go, in both pictures: weston may still show
+    # its cursor there.
+    picture = wl.picture(wl.screen(), again, [grip])
+    moved = drag(wl, app, grip, by)
     expect(moved == (again[0] + by[0], again[1] + by[1], *again[2:]),
            f"dragging the title bar by {by} moves the selection window from {again[:2]} (now {moved})")
-    expect(wl.picture(wl.screen(), moved) == picture, "the moved selection window looks as it did")
+    expect(wl.picture(wl.screen(), moved, [(grip[0] + by[0], grip[1] + by[1])]) == picture,
+           "the moved selection window looks as it did")
     wl.click(moved[0] + moved[2] - 15, moved[1] + BAR_MIDDLE)
     try:
         app.wait(STEP_TIMEOUT)
