@@ -53,7 +53,7 @@ namespace {
 // Qt's pixels; none until it has set them. Qt's own margins are measured from the
 // frame window until then, and for a moment include invisible borders: a window
 // centred by them stands that much up and left, and Qt's frame position agrees.
-std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t* c) {
+std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t* c, qreal dpr) {
   static const xcb_atom_t atom = [c] {
     const char name[] = "_NET_FRAME_EXTENTS";
     xcb_intern_atom_reply_t* reply =
@@ -68,7 +68,6 @@ std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t*
   std::optional<QMargins> margins;
   if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // left, right, top, bottom
-    const qreal dpr = window->devicePixelRatioF();
     auto px = [dpr](uint32_t n) { return qRound(n / dpr); };
     margins = QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
   }
@@ -86,7 +85,8 @@ std::optional<QMargins> KnownFrame(const QWidget* window) {
                   ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                   : nullptr;
   if (x11 && x11->connection()) {
-    const std::optional<QMargins> stated = NetFrameExtents(window, x11->connection());
+    const std::optional<QMargins> stated =
+        NetFrameExtents(window, x11->connection(), window->devicePixelRatioF());
     if (!stated) return std::nullopt;
     m = *stated;
   } else {
@@ -214,11 +214,15 @@ bool PutFrame(QWidget* window, const QRect& to, const QMargins& frame) {
     // for them one by one (QWindow::resize with the client's place and static gravity,
     // QWindow::setFramePosition with the size last configured), and after a resize the
     // move lands one title bar and border off under openbox.
+    // In the screen's pixels, with the frame's margins as the manager states them: at a
+    // fractional scale, margins rounded to Qt's pixels would put the window a pixel off.
     const qreal dpr = window->devicePixelRatioF();
-    const QPoint at =
-        ClientPlaceAsked(window, c) ? to.topLeft() + QPoint(frame.left(), frame.top()) : to.topLeft();
-    const int32_t values[] = {qRound(at.x() * dpr), qRound(at.y() * dpr), qRound(client.width() * dpr),
-                              qRound(client.height() * dpr)};
+    QPoint at(qRound(to.x() * dpr), qRound(to.y() * dpr));
+    if (ClientPlaceAsked(window, c)) {
+      const QMargins native = NetFrameExtents(window, c, 1).value_or(QMargins());
+      at += QPoint(native.left(), native.top());
+    }
+    const int32_t values[] = {at.x(), at.y(), qRound(client.width() * dpr), qRound(client.height() * dpr)};
     xcb_configure_window(
         c, xcb_window_t(window->winId()),
         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -267,11 +271,18 @@ class WindowPlace final : public QObject {
     if (watched != window_ || event->spontaneous()) return false;
     if (event->type() == QEvent::Hide && window_->windowHandle() && KnownFrame(window_)) {
       hiddenAt_ = FramePosition(window_);
+      hiddenFrame_ = *KnownFrame(window_);
     } else if (event->type() == QEvent::Show && !placed_) {
       placed_ = true;
       first_(expected_ ? expected_() : QMargins());
       WhenFrameKnown(window_, [this] { return first_(KnownFrame(window_).value_or(QMargins())); });
     } else if (event->type() == QEvent::Show && hiddenAt_) {
+      // A manager that forgets the frame of a hidden window (openbox states it empty) may
+      // frame it again only after the window's last event of its showing: the client is
+      // mapped where the frame it had would put it.
+      if (!KnownFrame(window_) && !CompositorPlaces())
+        PutFrame(window_, Reachable(WorkAreas(), QRect(*hiddenAt_, window_->size().grownBy(hiddenFrame_))),
+                 hiddenFrame_);
       WhenFrameKnown(window_, [this, at = *hiddenAt_] {
         const QMargins frame = *KnownFrame(window_);
         return PutFrame(window_, Reachable(WorkAreas(), QRect(at, window_->size().grownBy(frame))), frame);
@@ -291,6 +302,7 @@ class WindowPlace final : public QObject {
   std::function<QMargins()> expected_;
   bool placed_ = false;
   std::optional<QPoint> hiddenAt_;
+  QMargins hiddenFrame_;
 };
 
 }  // namespace

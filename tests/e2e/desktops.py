@@ -328,10 +328,13 @@ def run(s):
             # area (north-west gravity: the place is the frame's); the next showing keeps the place.
             ax, ay = s.work_area()[:2]
             x, y = max(ax, frame[0] - 20), max(ay, frame[1] - 10)
-            subprocess.run(["wmctrl", "-i", "-r", str(sheet), "-e", f"{X.NorthWestGravity},{x},{y},-1,-1"],
-                           env=s.env, timeout=STEP_TIMEOUT, check=True)
-            s.wait("the sheet moves", lambda: s.frame(sheet) != frame)
-            frame = s.settled(sheet, "the moved sheet stands still")
+            if (x, y) == frame[:2]:
+                print("the sheet fills the work area: nowhere to move it that stays inside")
+            else:
+                subprocess.run(["wmctrl", "-i", "-r", str(sheet), "-e", f"{X.NorthWestGravity},{x},{y},-1,-1"],
+                               env=s.env, timeout=STEP_TIMEOUT, check=True)
+                s.wait("the sheet moves", lambda: s.frame(sheet) != frame)
+                frame = s.settled(sheet, "the moved sheet stands still")
         kept = frame
         s.close_by_manager(sheet)
         form1 = s.window(SELECTION_TITLE, "the selection window returns")
