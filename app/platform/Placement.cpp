@@ -271,18 +271,11 @@ class WindowPlace final : public QObject {
     if (watched != window_ || event->spontaneous()) return false;
     if (event->type() == QEvent::Hide && window_->windowHandle() && KnownFrame(window_)) {
       hiddenAt_ = FramePosition(window_);
-      hiddenFrame_ = *KnownFrame(window_);
     } else if (event->type() == QEvent::Show && !placed_) {
       placed_ = true;
       first_(expected_ ? expected_() : QMargins());
       WhenFrameKnown(window_, [this] { return first_(KnownFrame(window_).value_or(QMargins())); });
     } else if (event->type() == QEvent::Show && hiddenAt_) {
-      // A manager that forgets the frame of a hidden window (openbox states it empty) may
-      // frame it again only after the window's last event of its showing: the client is
-      // mapped where the frame it had would put it.
-      if (!KnownFrame(window_) && !CompositorPlaces())
-        PutFrame(window_, Reachable(WorkAreas(), QRect(*hiddenAt_, window_->size().grownBy(hiddenFrame_))),
-                 hiddenFrame_);
       WhenFrameKnown(window_, [this, at = *hiddenAt_] {
         const QMargins frame = *KnownFrame(window_);
         return PutFrame(window_, Reachable(WorkAreas(), QRect(at, window_->size().grownBy(frame))), frame);
@@ -302,7 +295,6 @@ class WindowPlace final : public QObject {
   std::function<QMargins()> expected_;
   bool placed_ = false;
   std::optional<QPoint> hiddenAt_;
-  QMargins hiddenFrame_;
 };
 
 }  // namespace
