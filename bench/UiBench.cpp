@@ -10,7 +10,9 @@
 //                                 SETTLE_MS (a user reading the window), then prints, one a
 //                                 line, "name microseconds" for N rounds of: start button to
 //                                 the sheet's first frame (the first round as first_show),
-//                                 each sheet button and a tick to its repaint, close back
+//                                 each sheet button and a tick to its repaint, the answers'
+//                                 highlight, its end and the clearing again with all 256
+//                                 boxes ticked (*_all_ticked), close back
 //                                 to the selection window; and "peak_rss_kib K" and
 //                                 "threads T" once the sheet is shown
 //   ui_bench unpainted N [SETTLE_MS]
@@ -294,6 +296,15 @@ int InProcess(int rounds, int settleMs, bool unpainted) {
         "button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
     Timed(
         "button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
+    // The worst cases: every box ticked, so that each of the 256 changes and repaints.
+    for (QCheckBox* b : p.Form2.ClientArea()->findChildren<QCheckBox*>()) b->setChecked(true);
+    WaitForFrame(sheetPaints);
+    Timed(
+        "button3_show_all_ticked", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    Timed(
+        "button3_hide_all_ticked", [&] { p.Form2.Button3->click(); }, sheetPaints);
+    Timed(
+        "button4_clear_all_ticked", [&] { p.Form2.Button4->click(); }, sheetPaints);
     p.Form2.close();
     WaitForFrame(form1Paints);
   }
