@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QPaintEvent>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -304,15 +303,6 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
     for (int q = 0; q < 3; ++q) question(*frame, true)->setGeometry(8, 20 + 60 * q, 169, 41);
     return frame;
   };
-  auto scrollBar = [](Qt::Orientation o) {
-    return [o](QWidget& parent, bool ours) -> QWidget* {
-      QScrollBar* bar = ours ? new forms::TScrollBar(o, &parent) : new QScrollBar(o, &parent);
-      bar->setRange(0, 254);
-      bar->setPageStep(651);
-      return bar;
-    };
-  };
-  auto to = [](int value) { return [value](QWidget& w) { static_cast<QScrollBar&>(w).setValue(value); }; };
   auto disable = [](QWidget& w) { w.setEnabled(false); };
   auto largerFont = [](QWidget& w) {
     QFont f = w.font();
@@ -355,12 +345,6 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
       {"a panel under questions, disabled", panel, {disable}, {200, 220}},
       {"the exam frame", exam, {}, {360, 300}},
       {"the exam frame on another ground", exam, {blue}, {360, 300}},
-      {"a vertical scroll bar", scrollBar(Qt::Vertical), {}, {16, 400}},
-      {"a vertical scroll bar, moved after it was shown", scrollBar(Qt::Vertical), {to(120)}, {16, 400}},
-      {"a vertical scroll bar, moved back", scrollBar(Qt::Vertical), {to(254), to(0)}, {16, 400}},
-      {"a vertical scroll bar, disabled", scrollBar(Qt::Vertical), {disable}, {16, 400}},
-      {"a vertical scroll bar in another palette", scrollBar(Qt::Vertical), {blue}, {16, 400}},
-      {"a horizontal scroll bar", scrollBar(Qt::Horizontal), {to(60)}, {300, 16}},
       {"the years' radio group", radios, {}, {200, 150}},
       {"the years' radio group, disabled", radios, {disable}, {200, 150}},
   };

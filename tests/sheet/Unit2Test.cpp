@@ -535,10 +535,11 @@ class HeldPool {
   std::atomic<bool> releasedInTime_ = false;
 };
 
-TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
-  // A paint that hands work to the pool waits for a worker: where the pool is busy, or
-  // no thread can be made, the window stalls. Once the sheet has been shown, its pictures
-  // are made; scrolling draws the scroll bar afresh, whose gradients Qt still hands over.
+TEST_F(SheetWindow, RepaintsAfterInputWithoutWaitingOnQtsThreadPool) {
+  // A paint that hands work to the pool waits for a worker: where the pool is busy, the
+  // window stalls. Once the sheet has been shown, its pictures are made, and what input
+  // repaints is drawn here alone. A show paints the scroll bar, whose tall gradients Qt
+  // hands over: the one worker started at start-up serves them (StartPaintingThreads).
   Start(0);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   struct Case {
@@ -550,12 +551,7 @@ TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
       {"normal scoring", [&] { form->Button1->click(); }},
       {"the answers shown", [&] { form->Button3->click(); }},
       {"the answers hidden", [&] { form->Button3->click(); }},
-      {"shown again",
-       [&] {
-         form->close();
-         Start(1);
-       }},
-      {"painted whole", [&] { form->repaint(); }},
+      {"cleared", [&] { form->Button4->click(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,78 @@
+// What the sheet's controls paint from instead of asking the style each time: a show
+// repaints 64 question boxes and 256 choice boxes.
+//
+// - A group box's frame, which Fusion draws by stretching a PNG over it
+//   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), and a check box's mark
+//   (PE_IndicatorCheckBox), each drawn once into QPixmapCache per look.
+// - Captions laid out once per text and font (QStaticText::prepare).
+//
+// A picture is cached under a key of all it is drawn from: the style's name, the
+// palette's colours that the style draws with in every colour group (Active, Inactive
+// and Disabled), the style state, the size, the device pixel ratio and the font. A
+// widget keeps its last picture while its state, size and ratio stay, and forgets it
+// on any change of its palette, style or font (ChangesLook).
+#pragma once
+
+#include <QLatin1String>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QStaticText>
+#include <QStyle>
+#include <functional>
+
+class QEvent;
+class QWidget;
+
+namespace pictures {
+
+// A change after which a widget's pictures no longer show it.
+bool ChangesLook(const QEvent* event);
+
+// One part of one widget, as the style draws it, kept as a picture.
+class Picture {
+ public:
+  using Draw = std::function<void(QPainter&, const QRect&)>;
+
+  // The picture of `what` in `state` and of `size` as `draw` paints it into a
+  // rectangle of that size at the origin, on `ground`: this widget's last one while it
+  // shows the same, else one of the cache, made once for every widget of the same look.
+  template <class F>
+  const QPixmap& Of(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, F&& draw,
+                    QColor ground = Qt::transparent) {
+    if (!Shows(w, state, size, ground.rgba())) Make(w, what, state, size, std::forward<F>(draw), ground);
+    return pixmap_;
+  }
+  void Forget();  // after ChangesLook
+
+ private:
+  bool Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground) const;
+  void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
+            QColor ground);
+
+  QString base_;  // the cache key but for the state, made once needed
+  QSize baseSize_;
+  qreal baseDpr_ = 0;
+  uint state_ = 0;
+  QRgb ground_ = 0;
+  QPixmap pixmap_;
+};
+
+// `text` laid out in `font` once, for every widget that shows it.
+const QStaticText& Caption(const QString& text, const QFont& font);
+
+// Runs `draw` once for each rectangle of `region`, clipped to it. Opaque children cut a
+// widget's paint region into many parts; through such a clip Qt's raster engine fills
+// and blends span by span, and hands a run of more than about 96 spans to the global
+// thread pool while this thread waits (QT_THREAD_PARALLEL_FILLS in qdrawhelper.cpp,
+// Qt 6.4). Within one rectangle it fills directly.
+template <class Draw>
+void PerRect(QPainter& p, const QRegion& region, Draw&& draw) {
+  for (const QRect& r : region) {
+    p.setClipRect(r);
+    draw();
+  }
+  p.setClipping(false);
+}
+
+}  // namespace pictures
