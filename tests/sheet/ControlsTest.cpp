@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -429,6 +430,64 @@ TEST(ChoiceBox, OnTheScreenAsTheStockBoxDrawsItsCaption) {
       ASSERT_GT(ColouredPixels(expected), 0) << "the stock box draws no subpixel glyphs here";
     }
     EXPECT_EQ(DifferentPixels(shown, expected), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChoiceBox, MarkShowsTheColoursOfItsOwnColourGroup) {
+  // Two boxes whose palettes differ in one colour group alone: the second must not be
+  // handed the first one's picture of its mark, in whichever group that is.
+  struct Case {
+    const char* name;
+    QPalette::ColorGroup group;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"enabled, the Active colours changed", QPalette::Active, true},
+      {"disabled, the Disabled colours changed", QPalette::Disabled, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(150, 30);
+    QPalette changed = window.palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text,
+                      QPalette::WindowText, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
+      changed.setColor(c.group, role, QColor(70, 110, 170));
+    auto make = [&](QCheckBox* box, int left, const QPalette& palette) {
+      box->setParent(&window);
+      box->setPalette(palette);
+      box->setBackgroundRole(QPalette::Window);
+      box->setFocusPolicy(Qt::NoFocus);
+      box->setEnabled(c.enabled);
+      box->setGeometry(left, 4, 40, 20);
+      return box;
+    };
+    auto* first = new forms::TCheckBox(QStringLiteral("1"));
+    first->SetPaintsGround(true);
+    make(first, 0, window.palette());
+    auto* second = new forms::TCheckBox(QStringLiteral("1"));
+    second->SetPaintsGround(true);
+    make(second, 50, changed);
+    auto* stock = make(new QCheckBox(QStringLiteral("1")), 100, changed);
+    stock->setAutoFillBackground(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    first->grab();  // its mark drawn first, in the unchanged colours
+
+    QStyleOptionButton opt;
+    opt.initFrom(stock);
+    const QRect mark = stock->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, stock);
+    auto markOf = [&](QWidget* box) {
+      return box->grab().toImage().copy(mark).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage expected = markOf(stock);
+    ASSERT_GT(LargestDifference(markOf(first), expected), 1) << "else the colours changed are not the mark's";
+    // Blended from its picture, a mark may round a shade apart from one drawn in place.
+    EXPECT_LE(LargestDifference(markOf(second), expected), 1);
   }
 }
 
