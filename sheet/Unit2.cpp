@@ -326,8 +326,9 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
   FormClose();
-  // Hide, as for any window that is not the main one, but keep the native window:
-  // an accepted close would destroy it, and the next start would build it anew.
+  // Hide, as for any window that is not the main one, but keep the native window: an
+  // accepted close would destroy it (QWidgetPrivate::handleClose, Qt 6.4), and the next
+  // start would build it and its backing store anew. So close() returns false here.
   event->ignore();
   hide();
 }

@@ -605,6 +605,25 @@ TEST_F(SheetWindow, AShowPaintsEachQuestionInOnePieceAndATickItsBoxAlone) {
   qApp->removeEventFilter(&paints);
 }
 
+TEST_F(SheetWindow, ClosedItKeepsItsNativeWindowWhichAnAcceptedCloseDestroys) {
+  // Else the next start would pay for a new native window and backing store.
+  QWidget plain;
+  plain.setAttribute(Qt::WA_QuitOnClose, false);
+  plain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+  ASSERT_NE(plain.internalWinId(), 0u);
+  EXPECT_TRUE(plain.close());
+  EXPECT_EQ(plain.internalWinId(), 0u) << "Qt keeps the native window of a window closed as usual";
+
+  Start(0);
+  const WId native = form->internalWinId();
+  ASSERT_NE(native, 0u);
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->internalWinId(), native);
+  EXPECT_TRUE(form1.isVisible()) << "closing brings back the selection window";
+}
+
 TEST_F(SheetWindow, ClosingTheSheetInTheRunningProgramNeitherEndsNorStopsIt) {
   // Closed while the application's event loop runs, as the program runs, with the
   // sheet the only window shown: neither closing may end the application.
