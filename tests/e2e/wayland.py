@@ -274,12 +274,15 @@ def road(wl, app):
     wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE)
     again = steady(wl, app, "closing the sheet")
     expect_size(again, SELECTION, "closing the sheet brings the selection window back")
-    picture = wl.picture(wl.screen(), again)
+    grip = (again[2] // 3, BAR_MIDDLE)  # where on the bar the drag holds it
+    picture = wl.picture(wl.screen(), again, [(again[0] + grip[0], again[1] + grip[1])])
     by = tuple(d if at + size + d <= limit else -d for d, at, size, limit in zip(DRAG, again, again[2:], OUTPUT))
-    moved = drag(wl, app, (again[0] + again[2] // 3, again[1] + BAR_MIDDLE), by)
+    moved = drag(wl, app, (again[0] + grip[0], again[1] + grip[1]), by)
     expect(moved == (again[0] + by[0], again[1] + by[1], *again[2:]),
            f"dragging the title bar by {by} moves the selection window from {again[:2]} (now {moved})")
-    expect(wl.picture(wl.screen(), moved) == picture, "the moved selection window looks as it did")
+    # Less the pointer, which weston may draw where the drag left it.
+    expect(wl.picture(wl.screen(), moved, [(moved[0] + grip[0], moved[1] + grip[1])]) == picture,
+           "the moved selection window looks as it did")
     wl.click(moved[0] + moved[2] - 15, moved[1] + BAR_MIDDLE)
     try:
         app.wait(STEP_TIMEOUT)
