@@ -41,7 +41,7 @@ const QFont& TCheckBox::BoldFont() {
 
 void TCheckBox::PrepareBoldCaption(QPainter& painter) {
   painter.setFont(BoldFont());
-  painter.drawStaticText(QPointF(0, 0), pictures::Caption(text(), BoldFont()));
+  painter.drawStaticText(QPointF(0, 0), pictures::CaptionOf(text(), BoldFont()).laidOut);
 }
 
 void TCheckBox::SetPaintsGround(bool paints) {
@@ -53,18 +53,43 @@ void TCheckBox::SetPaintsGround(bool paints) {
 void TCheckBox::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     boldFont_.reset();
-    caption_ = QStaticText();
+    caption_ = {};
   }
-  if (pictures::ChangesLook(event)) mark_.Forget();
+  if (pictures::ChangesLook(event)) {
+    mark_.Forget();
+    whole_.Forget();
+  }
   QCheckBox::changeEvent(event);
 }
 
 void TCheckBox::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  QStyle* style = this->style();
+  if (caption_.laidOut.text() != opt.text || captionBold_ != bold_) {
+    caption_ = pictures::CaptionOf(opt.text, bold_ ? BoldFont() : font());
+    captionBold_ = bold_;
+  }
+  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
-  if (paintsGround_) p.fillRect(rect(), palette().brush(backgroundRole()));
+  const QBrush& ground = palette().brush(backgroundRole());
+  if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption_.keepsInPicture) {
+    const QString detail = QString::number(ink.rgba(), 16) + QLatin1String(bold_ ? "b|" : "|") + opt.text;
+    p.drawPixmap(0, 0,
+                 whole_.Of(
+                     *this, QLatin1String("choice"), opt.state, size(),
+                     [&](QPainter& painter, const QRect&) { DrawBoxAndCaption(painter, opt, ink); },
+                     ground.color(), detail));
+  } else {
+    if (paintsGround_) p.fillRect(rect(), ground);
+    DrawBoxAndCaption(p, opt, ink);
+  }
+  if (opt.state & QStyle::State_HasFocus)
+    DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
+}
+
+void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QColor& ink) {
+  QStyle* style = this->style();
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
   p.drawPixmap(box.topLeft(), mark_.Of(*this, QLatin1String("choice-box"), opt.state, box.size(),
                                        [&](QPainter& painter, const QRect& r) {
@@ -75,19 +100,11 @@ void TCheckBox::paintEvent(QPaintEvent*) {
                                        }));
 
   // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
-  const QFont& face = bold_ ? BoldFont() : font();
-  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  if (caption_.text() != opt.text || captionBold_ != bold_) {
-    caption_ = pictures::Caption(opt.text, face);
-    captionBold_ = bold_;
-  }
-  const QStaticText& caption = caption_;
-  p.setPen(fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText));
-  p.setFont(face);
+  const QStaticText& caption = caption_.laidOut;
+  p.setPen(ink);
+  p.setFont(bold_ ? BoldFont() : font());
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
-  if (opt.state & QStyle::State_HasFocus)
-    DrawFocusMark(p, style->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
 }
 
 void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {

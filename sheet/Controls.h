@@ -47,11 +47,13 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
 
  protected:
   // As the style paints a check box, with its mark from a picture and its caption
-  // laid out once per font (see Pictures.h): the sheet repaints hundreds of them.
+  // laid out once per font, or a box that paints its ground from one picture of it
+  // all (see Pictures.h): the sheet repaints hundreds of them.
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QColor& ink);
   void DrawFocusMark(QPainter& p, const QRect& around) const;
   const QFont& BoldFont();  // the box's font made bold, made once needed
 
@@ -59,8 +61,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   bool bold_ = false;
   bool paintsGround_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
-  pictures::Picture mark_;
-  QStaticText caption_;  // the caption laid out in the face last shown
+  pictures::Picture mark_, whole_;
+  pictures::Caption caption_;  // the caption laid out in the face last shown
   bool captionBold_ = false;
 };
 

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QRawFont>
 #include <QWidget>
 
 namespace pictures {
@@ -27,13 +29,44 @@ QString LookId(const QWidget& w) {
   return *it;
 }
 
-QHash<QString, QStaticText>& Captions() {
-  static QHash<QString, QStaticText> prepared = [] {
+QHash<QString, Caption>& Captions() {
+  static QHash<QString, Caption> prepared = [] {
     // Laid-out texts hold font engines: release them while the application still exists.
     qAddPostRoutine([] { Captions().clear(); });
-    return QHash<QString, QStaticText>();
+    return QHash<QString, Caption>();
   }();
   return prepared;
+}
+
+QtMessageHandler passOn = nullptr;
+
+// Asked for subpixel glyphs, a font engine that has no subpixel layout draws gray ones
+// and says so (QFontEngineFT::alphaRGBMapForGlyph, Qt 6.4): the probe expects that.
+void QuietAboutMissingSubpixels(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!text.startsWith(QLatin1String("Format_A32 requested, but subpixel layout is unknown")))
+    passOn(type, context, text);
+}
+
+// Whether the font's engine draws each glyph of `text` with subpixel coverage just as
+// with gray: then the widget's glyph format and the pixmap's give the same pixels.
+bool GrayGlyphsAsOnWidgets(const QFont& font, const QString& text) {
+  passOn = qInstallMessageHandler(QuietAboutMissingSubpixels);
+  const QRawFont raw = QRawFont::fromFont(font);
+  bool alike = raw.isValid();
+  for (quint32 glyph : raw.glyphIndexesForString(text)) {
+    const QImage gray = raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+    const QImage lcd = raw.alphaMapForGlyph(glyph, QRawFont::SubPixelAntialiasing);
+    alike = alike && gray.size() == lcd.size();
+    for (int y = 0; alike && y < gray.height(); ++y)
+      for (int x = 0; alike && x < gray.width(); ++x) {
+        const QRgb p = lcd.pixel(x, y);
+        const int g =
+            gray.format() == QImage::Format_Indexed8 ? gray.pixelIndex(x, y) : qAlpha(gray.pixel(x, y));
+        alike = qRed(p) == g && qGreen(p) == g && qBlue(p) == g;
+      }
+  }
+  qInstallMessageHandler(passOn);
+  return alike;
 }
 
 }  // namespace
@@ -48,13 +81,14 @@ void Picture::Forget() {
   pixmap_ = QPixmap();
 }
 
-bool Picture::Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground) const {
-  return !pixmap_.isNull() && state_ == uint(state) && ground_ == ground &&
+bool Picture::Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground,
+                    const QString& detail) const {
+  return !pixmap_.isNull() && state_ == uint(state) && ground_ == ground && detail_ == detail &&
          pixmap_.deviceIndependentSize() == size && pixmap_.devicePixelRatio() == w.devicePixelRatioF();
 }
 
 void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-                   QColor ground) {
+                   QColor ground, const QString& detail) {
   const qreal dpr = w.devicePixelRatioF();
   if (base_.isEmpty() || baseSize_ != size || baseDpr_ != dpr) {
     // All but the state, made once: a box's state changes on every tick and show.
@@ -67,10 +101,11 @@ void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QS
     baseSize_ = size;
     baseDpr_ = dpr;
   }
-  const QString key =
-      base_ + QString::number(uint(state)) + QLatin1Char('-') + QString::number(ground.rgba(), 16);
+  const QString key = base_ + QString::number(uint(state)) + QLatin1Char('-') +
+                      QString::number(ground.rgba(), 16) + QLatin1Char('-') + detail;
   state_ = uint(state);
   ground_ = ground.rgba();
+  detail_ = detail;
   if (QPixmapCache::find(key, &pixmap_)) return;
   // On an opaque ground the picture takes the screen's own format, as the window's.
   pixmap_ = QPixmap(size * dpr);
@@ -83,15 +118,15 @@ void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QS
   QPixmapCache::insert(key, pixmap_);
 }
 
-const QStaticText& Caption(const QString& text, const QFont& font) {
-  QHash<QString, QStaticText>& prepared = Captions();
+const Caption& CaptionOf(const QString& text, const QFont& font) {
+  QHash<QString, Caption>& prepared = Captions();
   const QString key = font.key() + QLatin1Char('|') + text;
   auto it = prepared.find(key);
   if (it == prepared.end()) {
     QStaticText t(text);
     t.setTextFormat(Qt::PlainText);
     t.prepare(QTransform(), font);
-    it = prepared.insert(key, t);
+    it = prepared.insert(key, {t, GrayGlyphsAsOnWidgets(font, text)});
   }
   return *it;
 }

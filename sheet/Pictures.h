@@ -4,13 +4,16 @@
 // - A group box's frame, which Fusion draws by stretching a PNG over it
 //   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), and a check box's mark
 //   (PE_IndicatorCheckBox), each drawn once into QPixmapCache per look.
+// - A choice box whole, ground, mark and caption, where its caption's glyphs look the
+//   same in a picture as on the screen (see Caption).
 // - Captions laid out once per text and font (QStaticText::prepare).
 //
 // A picture is cached under a key of all it is drawn from: the style's name, the
 // palette's colours that the style draws with in every colour group (Active, Inactive
-// and Disabled), the style state, the size, the device pixel ratio and the font. A
-// widget keeps its last picture while its state, size and ratio stay, and forgets it
-// on any change of its palette, style or font (ChangesLook).
+// and Disabled), the style state, the size, the device pixel ratio, the font and a
+// detail of the widget's own (a caption's text and ink). A widget keeps its last
+// picture while its state, size, ratio and detail stay, and forgets it on any change
+// of its palette, style or font (ChangesLook).
 #pragma once
 
 #include <QLatin1String>
@@ -35,31 +38,42 @@ class Picture {
   using Draw = std::function<void(QPainter&, const QRect&)>;
 
   // The picture of `what` in `state` and of `size` as `draw` paints it into a
-  // rectangle of that size at the origin, on `ground`: this widget's last one while it
-  // shows the same, else one of the cache, made once for every widget of the same look.
+  // rectangle of that size at the origin, on `ground`, with whatever else it shows
+  // named by `detail`: this widget's last one while it shows the same, else one of the
+  // cache, made once for every widget of the same look.
   template <class F>
   const QPixmap& Of(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, F&& draw,
-                    QColor ground = Qt::transparent) {
-    if (!Shows(w, state, size, ground.rgba())) Make(w, what, state, size, std::forward<F>(draw), ground);
+                    QColor ground = Qt::transparent, const QString& detail = {}) {
+    if (!Shows(w, state, size, ground.rgba(), detail))
+      Make(w, what, state, size, std::forward<F>(draw), ground, detail);
     return pixmap_;
   }
   void Forget();  // after ChangesLook
 
  private:
-  bool Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground) const;
+  bool Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail) const;
   void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-            QColor ground);
+            QColor ground, const QString& detail);
 
   QString base_;  // the cache key but for the state, made once needed
   QSize baseSize_;
   qreal baseDpr_ = 0;
   uint state_ = 0;
   QRgb ground_ = 0;
+  QString detail_;
   QPixmap pixmap_;
 };
 
 // `text` laid out in `font` once, for every widget that shows it.
-const QStaticText& Caption(const QString& text, const QFont& font);
+struct Caption {
+  QStaticText laidOut;
+  // Whether the text's glyphs look the same drawn into a picture as on a widget. Qt
+  // draws text on a widget in the glyph format of the font's engine, subpixel where the
+  // font configuration asks for it, but into a pixmap always with gray glyphs
+  // (QRasterPaintEngine::drawCachedGlyphs, Qt 6.4).
+  bool keepsInPicture = false;
+};
+const Caption& CaptionOf(const QString& text, const QFont& font);
 
 // Runs `draw` once for each rectangle of `region`, clipped to it. Opaque children cut a
 // widget's paint region into many parts; through such a clip Qt's raster engine fills

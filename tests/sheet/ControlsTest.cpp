@@ -121,6 +121,7 @@ const Step BlueGround = [](forms::TCheckBox& b) {
   p.setColor(QPalette::Window, QColor(70, 110, 170));
   b.parentWidget()->setPalette(p);
 };
+const Step OtherCaption = [](forms::TCheckBox& b) { b.setText(QStringLiteral("4")); };
 const Step LargerFont = [](forms::TCheckBox& b) {
   QFont f = b.font();
   f.setPixelSize(15);
@@ -153,12 +154,14 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
       {"ticked", {}, {Tick}},
       {"unticked after a tick", {Tick}, {Untick}},
       {"red, bold and ticked", {Red, Bold}, {Tick}},
+      {"red, having shown black", {}, {Red}},
       {"back to black and regular", {Tick, Red, Bold}, {Untick, Black, Regular}},
       {"highlighted again after a plain look", {Highlight, Plain}, {Highlight}},
       {"plain again after a highlight", {Highlight, Plain, Highlight}, {Plain}},
       {"on another panel colour", {Tick, Red}, {BlueGround}},
       {"in another window text colour", {Tick}, {BlueText}},
       {"in a larger font", {Bold, Red}, {LargerFont}},
+      {"with another caption", {Tick}, {OtherCaption}},
       {"disabled", {Tick}, {Disable}},
   };
   for (const Case& c : cases) {
