@@ -53,7 +53,7 @@ void TCheckBox::SetPaintsGround(bool paints) {
 void TCheckBox::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     boldFont_.reset();
-    caption_ = {};
+    captions_ = {};
   }
   if (pictures::ChangesLook(event)) {
     mark_.Forget();
@@ -65,15 +65,14 @@ void TCheckBox::changeEvent(QEvent* event) {
 void TCheckBox::paintEvent(QPaintEvent*) {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  if (caption_.laidOut.text() != opt.text || captionBold_ != bold_) {
-    caption_ = pictures::CaptionOf(opt.text, bold_ ? BoldFont() : font());
-    captionBold_ = bold_;
-  }
+  pictures::Caption& caption = captions_[bold_];
+  if (caption.laidOut.text() != opt.text)
+    caption = pictures::CaptionOf(opt.text, bold_ ? BoldFont() : font());
   const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
   const QBrush& ground = palette().brush(backgroundRole());
-  if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption_.keepsInPicture) {
+  if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption.keepsInPicture) {
     const QString detail = QString::number(ink.rgba(), 16) + QLatin1String(bold_ ? "b|" : "|") + opt.text;
     p.drawPixmap(0, 0,
                  whole_.Of(
@@ -101,7 +100,7 @@ void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, co
 
   // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  const QStaticText& caption = caption_.laidOut;
+  const QStaticText& caption = captions_[bold_].laidOut;
   p.setPen(ink);
   p.setFont(bold_ ? BoldFont() : font());
   p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);

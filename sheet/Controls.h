@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QStaticText>
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -62,8 +63,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   bool paintsGround_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
   pictures::Picture mark_, whole_;
-  pictures::Caption caption_;  // the caption laid out in the face last shown
-  bool captionBold_ = false;
+  std::array<pictures::Caption, 2> captions_;  // regular and bold, once shown
 };
 
 // A group box whose frame is drawn from a picture and whose title is laid out once;

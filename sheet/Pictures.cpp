@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QRawFont>
 #include <QWidget>
+#include <algorithm>
 
 namespace pictures {
 namespace {
@@ -78,13 +79,18 @@ bool ChangesLook(const QEvent* event) {
 
 void Picture::Forget() {
   base_.clear();
-  pixmap_ = QPixmap();
+  shown_ = {};
 }
 
-bool Picture::Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground,
-                    const QString& detail) const {
-  return !pixmap_.isNull() && state_ == uint(state) && ground_ == ground && detail_ == detail &&
-         pixmap_.deviceIndependentSize() == size && pixmap_.devicePixelRatio() == w.devicePixelRatioF();
+bool Picture::Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail) {
+  const qreal dpr = w.devicePixelRatioF();
+  const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) {
+    return !s.pixmap.isNull() && s.state == uint(state) && s.ground == ground && s.detail == detail &&
+           s.pixmap.deviceIndependentSize() == size && s.pixmap.devicePixelRatio() == dpr;
+  });
+  if (kept == shown_.end()) return false;
+  std::rotate(shown_.begin(), kept, kept + 1);
+  return true;
 }
 
 void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
@@ -103,19 +109,19 @@ void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QS
   }
   const QString key = base_ + QString::number(uint(state)) + QLatin1Char('-') +
                       QString::number(ground.rgba(), 16) + QLatin1Char('-') + detail;
-  state_ = uint(state);
-  ground_ = ground.rgba();
-  detail_ = detail;
-  if (QPixmapCache::find(key, &pixmap_)) return;
+  std::rotate(shown_.begin(), shown_.end() - 1, shown_.end());  // the one shown longest ago makes way
+  Shown& shown = shown_.front();
+  shown = {QPixmap(), uint(state), ground.rgba(), detail};
+  if (QPixmapCache::find(key, &shown.pixmap)) return;
   // On an opaque ground the picture takes the screen's own format, as the window's.
-  pixmap_ = QPixmap(size * dpr);
-  pixmap_.setDevicePixelRatio(dpr);
-  pixmap_.fill(ground);
+  shown.pixmap = QPixmap(size * dpr);
+  shown.pixmap.setDevicePixelRatio(dpr);
+  shown.pixmap.fill(ground);
   {
-    QPainter p(&pixmap_);
+    QPainter p(&shown.pixmap);
     draw(p, QRect(QPoint(0, 0), size));
   }
-  QPixmapCache::insert(key, pixmap_);
+  QPixmapCache::insert(key, shown.pixmap);
 }
 
 const Caption& CaptionOf(const QString& text, const QFont& font) {

@@ -11,8 +11,8 @@
 // A picture is cached under a key of all it is drawn from: the style's name, the
 // palette's colours that the style draws with in every colour group (Active, Inactive
 // and Disabled), the style state, the size, the device pixel ratio, the font and a
-// detail of the widget's own (a caption's text and ink). A widget keeps its last
-// picture while its state, size, ratio and detail stay, and forgets it on any change
+// detail of the widget's own (a caption's text and ink). A widget keeps its last few
+// pictures, each for its state, size, ratio and detail, and forgets them on any change
 // of its palette, style or font (ChangesLook).
 #pragma once
 
@@ -22,6 +22,7 @@
 #include <QRegion>
 #include <QStaticText>
 #include <QStyle>
+#include <array>
 #include <functional>
 
 class QEvent;
@@ -44,24 +45,30 @@ class Picture {
   template <class F>
   const QPixmap& Of(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, F&& draw,
                     QColor ground = Qt::transparent, const QString& detail = {}) {
-    if (!Shows(w, state, size, ground.rgba(), detail))
+    if (!Kept(w, state, size, ground.rgba(), detail))
       Make(w, what, state, size, std::forward<F>(draw), ground, detail);
-    return pixmap_;
+    return shown_.front().pixmap;
   }
   void Forget();  // after ChangesLook
 
  private:
-  bool Shows(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail) const;
+  // Whether one of the last pictures shows this; it is then the front one.
+  bool Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail);
   void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
             QColor ground, const QString& detail);
 
   QString base_;  // the cache key but for the state, made once needed
   QSize baseSize_;
   qreal baseDpr_ = 0;
-  uint state_ = 0;
-  QRgb ground_ = 0;
-  QString detail_;
-  QPixmap pixmap_;
+  struct Shown {
+    QPixmap pixmap;
+    uint state = 0;
+    QRgb ground = 0;
+    QString detail;
+  };
+  // The last pictures shown, latest first: a widget goes back and forth between a few
+  // (ticked or not, highlighted or not, in an active window or not).
+  std::array<Shown, 4> shown_;
 };
 
 // `text` laid out in `font` once, for every widget that shows it.
