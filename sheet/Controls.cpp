@@ -73,12 +73,10 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QBrush& ground = palette().brush(backgroundRole());
   if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption.keepsInPicture) {
-    const QString detail = QString::number(ink.rgba(), 16) + QLatin1String(bold_ ? "b|" : "|") + opt.text;
     p.drawPixmap(0, 0,
-                 whole_.Of(
-                     *this, QLatin1String("choice"), opt.state, size(),
-                     [&](QPainter& painter, const QRect&) { DrawBoxAndCaption(painter, opt, ink); },
-                     ground.color(), detail));
+                 whole_.Of(*this, QLatin1String("choice"), opt.state, size(),
+                           [&](QPainter& painter, const QRect&) { DrawBoxAndCaption(painter, opt, ink); },
+                           ground.color(), {opt.text, ink.rgba(), bold_}));
   } else {
     if (paintsGround_) p.fillRect(rect(), ground);
     DrawBoxAndCaption(p, opt, ink);

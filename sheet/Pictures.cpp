@@ -82,7 +82,7 @@ void Picture::Forget() {
   shown_ = {};
 }
 
-bool Picture::Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail) {
+bool Picture::Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const Detail& detail) {
   const qreal dpr = w.devicePixelRatioF();
   const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) {
     return !s.pixmap.isNull() && s.state == uint(state) && s.ground == ground && s.detail == detail &&
@@ -94,7 +94,7 @@ bool Picture::Kept(const QWidget& w, QStyle::State state, QSize size, QRgb groun
 }
 
 void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-                   QColor ground, const QString& detail) {
+                   QColor ground, const Detail& detail) {
   const qreal dpr = w.devicePixelRatioF();
   if (base_.isEmpty() || baseSize_ != size || baseDpr_ != dpr) {
     // All but the state, made once: a box's state changes on every tick and show.
@@ -108,7 +108,9 @@ void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QS
     baseDpr_ = dpr;
   }
   const QString key = base_ + QString::number(uint(state)) + QLatin1Char('-') +
-                      QString::number(ground.rgba(), 16) + QLatin1Char('-') + detail;
+                      QString::number(ground.rgba(), 16) + QLatin1Char('-') +
+                      QString::number(detail.ink, 16) + QLatin1String(detail.bold ? "-bold|" : "-|") +
+                      detail.text;
   std::rotate(shown_.begin(), shown_.end() - 1, shown_.end());  // the one shown longest ago makes way
   Shown& shown = shown_.front();
   shown = {QPixmap(), uint(state), ground.rgba(), detail};

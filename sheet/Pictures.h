@@ -38,13 +38,21 @@ class Picture {
  public:
   using Draw = std::function<void(QPainter&, const QRect&)>;
 
+  // What a picture shows besides the style's look: a caption, its ink and its weight.
+  struct Detail {
+    QString text;
+    QRgb ink = 0;
+    bool bold = false;
+    bool operator==(const Detail&) const = default;
+  };
+
   // The picture of `what` in `state` and of `size` as `draw` paints it into a
-  // rectangle of that size at the origin, on `ground`, with whatever else it shows
-  // named by `detail`: this widget's last one while it shows the same, else one of the
-  // cache, made once for every widget of the same look.
+  // rectangle of that size at the origin, on `ground`, with `detail`: one of this
+  // widget's last ones while it shows the same, else one of the cache, made once for
+  // every widget of the same look.
   template <class F>
   const QPixmap& Of(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, F&& draw,
-                    QColor ground = Qt::transparent, const QString& detail = {}) {
+                    QColor ground = Qt::transparent, const Detail& detail = {}) {
     if (!Kept(w, state, size, ground.rgba(), detail))
       Make(w, what, state, size, std::forward<F>(draw), ground, detail);
     return shown_.front().pixmap;
@@ -53,9 +61,9 @@ class Picture {
 
  private:
   // Whether one of the last pictures shows this; it is then the front one.
-  bool Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const QString& detail);
+  bool Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const Detail& detail);
   void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-            QColor ground, const QString& detail);
+            QColor ground, const Detail& detail);
 
   QString base_;  // the cache key but for the state, made once needed
   QSize baseSize_;
@@ -64,7 +72,7 @@ class Picture {
     QPixmap pixmap;
     uint state = 0;
     QRgb ground = 0;
-    QString detail;
+    Detail detail;
   };
   // The last pictures shown, latest first: a widget goes back and forth between a few
   // (ticked or not, highlighted or not, in an active window or not).
