@@ -5,7 +5,7 @@
 //   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), and a check box's mark
 //   (PE_IndicatorCheckBox), each drawn once into QPixmapCache per look.
 // - A choice box whole, ground, mark and caption, where its caption's glyphs look the
-//   same in a picture as on the screen (see Caption).
+//   same in a picture as on the screen (Caption::keepsInPicture).
 // - Captions laid out once per text and font (QStaticText::prepare).
 //
 // A picture is cached under a key of all it is drawn from: the style's name, the
@@ -65,7 +65,7 @@ class Picture {
   void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
             QColor ground, const Detail& detail);
 
-  QString base_;  // the cache key but for the state, made once needed
+  QString base_;  // the cache key but for the state, ground and detail, made once needed
   QSize baseSize_;
   qreal baseDpr_ = 0;
   struct Shown {
