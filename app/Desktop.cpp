@@ -17,7 +17,9 @@ QString& Title() {
 
 // The application as assistive technologies list it: under its title, not its id, and
 // with the windows that are shown: a window made ahead of its first show, or kept
-// while it is hidden, is none of a screen reader's business.
+// while it is hidden, is none of a screen reader's business. Qt 6.4's own
+// QAccessibleApplication::childCount and child list every top-level QWindow that
+// QGuiApplication::topLevelWindows holds, hidden ones included.
 class TitledApplication final : public QAccessibleApplication {
  public:
   QString text(QAccessible::Text t) const override {

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -75,14 +74,6 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() { close(); }
-
-void TForm1::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  // Hidden while the sheet is shown, the window shows no pixels, and its next show
-  // repaints it whole: its backing store need not be held meanwhile.
-  if (!event->spontaneous())
-    if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
-}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);

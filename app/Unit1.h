@@ -32,7 +32,6 @@ class TForm1 final : public QWidget {
   forms::TRadioGroup* RadioGroup1 = nullptr;
 
  protected:
-  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -10,7 +10,9 @@
 //                                 SETTLE_MS (a user reading the window), then prints, one a
 //                                 line, "name microseconds" for N rounds of: start button to
 //                                 the sheet's first frame (the first round as first_show),
-//                                 each sheet button and a tick to its repaint, close back
+//                                 each sheet button and a tick to its repaint, the answers'
+//                                 highlight, its end and the clearing again with all 256
+//                                 boxes ticked (*_all_ticked), close back
 //                                 to the selection window; and "peak_rss_kib K" and
 //                                 "threads T" once the sheet is shown
 //   ui_bench unpainted N [SETTLE_MS]
@@ -284,16 +286,23 @@ int InProcess(int rounds, int settleMs, bool unpainted) {
     auto* box = p.Form2.findChild<QCheckBox*>(QStringLiteral("CheckBox17"));
     Timed(
         "tick", [&] { box->click(); }, sheetPaints);
-    Timed(
-        "button1_normal", [&] { p.Form2.Button1->click(); }, sheetPaints);
-    Timed(
-        "button2_full", [&] { p.Form2.Button2->click(); }, sheetPaints);
-    Timed(
-        "button3_show", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    Timed(
-        "button3_hide", [&] { p.Form2.Button3->click(); }, sheetPaints);
-    Timed(
-        "button4_clear", [&] { p.Form2.Button4->click(); }, sheetPaints);
+    using Press = std::pair<const char*, QPushButton*>;
+    auto press = [&](std::initializer_list<Press> presses) {
+      for (auto [name, button] : presses)
+        Timed(
+            name, [button] { button->click(); }, sheetPaints);
+    };
+    press({{"button1_normal", p.Form2.Button1},
+           {"button2_full", p.Form2.Button2},
+           {"button3_show", p.Form2.Button3},
+           {"button3_hide", p.Form2.Button3},
+           {"button4_clear", p.Form2.Button4}});
+    // The worst cases: every box ticked, so that each of the 256 changes and repaints.
+    for (QCheckBox* b : p.Form2.ClientArea()->findChildren<QCheckBox*>()) b->setChecked(true);
+    WaitForFrame(sheetPaints);
+    press({{"button3_show_all_ticked", p.Form2.Button3},
+           {"button3_hide_all_ticked", p.Form2.Button3},
+           {"button4_clear_all_ticked", p.Form2.Button4}});
     p.Form2.close();
     WaitForFrame(form1Paints);
   }

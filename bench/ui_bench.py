@@ -155,7 +155,8 @@ def main():
     row("(b)  of which Qt alone, later shows", timings["later_show_unpainted"], cg.get("later_show_unpainted"))
     row("(b) stock widgets, same design, first", timings["stock_first_show"], cg.get("stock_first_show"))
     row("(b) stock widgets, same design, later", timings["stock_show"], cg.get("stock_show"))
-    for name in ("tick", "button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear"):
+    for name in ("tick", "button1_normal", "button2_full", "button3_show", "button3_hide", "button4_clear",
+                 "button3_show_all_ticked", "button3_hide_all_ticked", "button4_clear_all_ticked"):
         row(f"(c) {name} to repaint", timings[name], cg.get(name), ("ms", 2.0), worst=4.0)
     floor_rss_med = statistics.median(floor_rss)
     row("(d) floor peak RSS", floor_rss, unit="MiB")

@@ -1,24 +1,19 @@
 #include "Unit2.h"
 
-#include <QAccessible>
-#include <QBackingStore>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <array>
-#include <functional>
 
 #include "Controls.h"
+#include "Warmup.h"
 
 namespace {
 
@@ -234,40 +229,16 @@ TForm2::TForm2(const exam::YearChoice& unit1, sheet::Unit2Vars& unit2, QWidget* 
   move(Unit2::DesignedPlace);
 }
 
-namespace {
-
-// Holds back what building tells assistive technology: names and parents of widgets in
-// a hidden window that no screen reader has seen, and that it reads afresh once the
-// window is shown. Built before the event loop ran, the sheet told nothing either.
-class QuietBuild {
- public:
-  QuietBuild() : previous_(QAccessible::installUpdateHandler([](QAccessibleEvent*) {})) {}
-  ~QuietBuild() { QAccessible::installUpdateHandler(previous_); }
-  QuietBuild(const QuietBuild&) = delete;
-  QuietBuild& operator=(const QuietBuild&) = delete;
-
- private:
-  QAccessible::UpdateHandler previous_;
-};
-
-}  // namespace
-
 void TForm2::BuildComponents() {
   if (ComponentsBuilt()) return;
-  const QuietBuild quiet;
+  // Built before the event loop ran, the sheet told screen readers nothing either.
+  const warmup::QuietBuild quiet;
   // The client area scrolls as a whole, header included.
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("ScrollArea"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(false);
-  auto ours = [](const QScrollBar* stock) {
-    auto* bar = new forms::TScrollBar(stock->orientation());
-    bar->setObjectName(stock->objectName());
-    return bar;
-  };
-  scroll_->setVerticalScrollBar(ours(scroll_->verticalScrollBar()));
-  scroll_->setHorizontalScrollBar(ours(scroll_->horizontalScrollBar()));
   client_ = new QWidget;
   client_->setObjectName(QStringLiteral("ClientArea"));
   client_->setFixedSize(945, 905);
@@ -289,44 +260,21 @@ void TForm2::BuildComponents() {
   Button2 = components_.get<QPushButton>(QStringLiteral("Button2"));
   Button3 = components_.get<QPushButton>(QStringLiteral("Button3"));
   Button4 = components_.get<QPushButton>(QStringLiteral("Button4"));
+  std::vector<QWidget*> boxes;
   for (int box = 1; box <= exam::BoxCount; ++box)
-    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box))))
+    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box)))) {
       choices_.push_back(b);
+      boxes.push_back(b);
+    }
+  choicesOpaque_ = new warmup::ChoicesOpaqueBetweenShows(this, std::move(boxes));
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
 }
 
-namespace {
-
-// Runs an action once, in the event loop's next round after a window's first paint:
-// by then that paint's frame has been flushed.
-class AfterFirstFrame final : public QObject {
- public:
-  AfterFirstFrame(QWidget* window, QObject* owner, std::function<void()> action)
-      : QObject(owner), window_(window), action_(std::move(action)) {
-    window->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Paint) {
-      window_->removeEventFilter(this);
-      QTimer::singleShot(0, parent(), std::move(action_));
-      deleteLater();
-    }
-    return false;
-  }
-
- private:
-  QWidget* window_;
-  std::function<void()> action_;
-};
-
-}  // namespace
-
 void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
-  new AfterFirstFrame(window, this, [this] {
+  warmup::AfterFirstFrame(window, this, [this] {
     BuildComponents();
     // A round of the event loop apart, so that input waiting meanwhile goes first.
     QTimer::singleShot(0, this, &TForm2::PrepareFirstShow);
@@ -336,37 +284,14 @@ void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
 void TForm2::PrepareFirstShow() {
   if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
   prepared_ = true;
-  // The native window first, unmapped, and its backing store: the system provides a
-  // store's fresh pages only as they are first written, which the whole paint below
-  // does here instead of on the user's press. A hidden window is listed to no screen
-  // reader (see desktop::Identify).
-  winId();
-  QBackingStore* store = backingStore();
-  if (store) store->resize(size());
+  warmup::PaintWhileHidden(*this, *scroll_);
+  // And the bold captions of the answers' highlight, one box of each choice (the first
+  // four are question 1's).
   const qreal dpr = devicePixelRatioF();
   QImage scratch(QSize(64, 64) * dpr, QImage::Format_RGB32);
   scratch.setDevicePixelRatio(dpr);
-  // Laid out first as the show lays it out: placed by its layout, the scroll area gets
-  // its size with the resize events that rendering delivers, sets its ranges and
-  // decides which scroll bars it shows in calls it queues, taken here at once.
-  layout()->activate();
-  render(&scratch, QPoint(), QRegion(0, 0, 1, 1), RenderFlag::DrawChildren);
-  QCoreApplication::sendPostedEvents(scroll_, QEvent::MetaCall);
-  // The whole window, as its first show paints it again: the style's pictures, the
-  // glyphs and the widgets' layouts made, and every page of the store written.
-  if (store) {
-    const QRegion whole(rect());
-    store->beginPaint(whole);
-    render(store->paintDevice(), QPoint(), whole);
-    store->endPaint();
-  }
-  // And the bold captions of the answers' highlight, one box of each choice (the first
-  // four are question 1's), and for every box whether its picture may keep its caption.
   QPainter painter(&scratch);
-  for (std::size_t c = 0; c < choices_.size(); ++c) {
-    if (c < exam::ChoiceCount) choices_[c]->PrepareBoldCaption(painter);
-    choices_[c]->PrepareBoldLook();
-  }
+  for (std::size_t c = 0; c < exam::ChoiceCount; ++c) choices_[c]->PrepareBoldCaption(painter);
   // And the title of each year, which the opening sets: its glyphs, laid out once.
   painter.setFont(Label1->font());
   for (const exam::ExamYear& year : exam::ExamYears)
@@ -395,29 +320,15 @@ void TForm2::Button4Click() { sheet_.Clear(); }
 void TForm2::showEvent(QShowEvent* event) {
   // Restoring a minimised window sends a spontaneous show: that is no opening.
   if (!event->spontaneous()) FormShow();
-  // The whole window is painted on the first exposure that follows.
-  SetChoicesOpaque(false);
-  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  if (choicesOpaque_) choicesOpaque_->Showing();
   QWidget::showEvent(event);
-}
-
-void TForm2::SetChoicesOpaque(bool opaque) {
-  if (choicesOpaque_ == opaque) return;
-  choicesOpaque_ = opaque;
-  for (forms::TCheckBox* box : choices_) box->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-}
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-  // The exposure's paint runs once this filter returns; opaque again after it.
-  if (watched == windowHandle() && event->type() == QEvent::Expose && !choicesOpaque_)
-    QTimer::singleShot(0, this, [this] { SetChoicesOpaque(true); });
-  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
   FormClose();
-  // Hide, as for any window that is not the main one, but keep the native window:
-  // an accepted close would destroy it, and the next start would build it anew.
+  // Hide, as for any window that is not the main one, but keep the native window: an
+  // accepted close would destroy it (QWidgetPrivate::handleClose, Qt 6.4), and the next
+  // start would build it and its backing store anew. So close() returns false here.
   event->ignore();
   hide();
 }

@@ -13,6 +13,9 @@
 namespace forms {
 class TCheckBox;
 }
+namespace warmup {
+class ChoicesOpaqueBetweenShows;
+}
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -76,12 +79,6 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
  private:
   // A stand-in font wider than the design font keeps the places: see forms::KeepApart.
   void KeepLabelsApart();
-  // Whether Qt takes the choice boxes for opaque. They paint every pixel of theirs in
-  // either case; opaque, a tick repaints the box alone, and not opaque, a question box
-  // is painted in one piece, under its boxes, instead of in the seven parts around
-  // them: the latter for the whole repaint of a show, the former for the rest.
-  void SetChoicesOpaque(bool opaque);
-  bool eventFilter(QObject* watched, QEvent* event) override;
   sheet::ChoiceBox* FindBox(const std::string& name) override;
   void SetTitle(const std::string& text) override;
   void SetCountPrefix(const std::string& text) override;
@@ -96,7 +93,7 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   forms::Components components_;
   bool prepared_ = false;
   std::vector<forms::TCheckBox*> choices_;
-  bool choicesOpaque_ = true;
+  warmup::ChoicesOpaqueBetweenShows* choicesOpaque_ = nullptr;
   QPointer<QWidget> Form1;
 };
 

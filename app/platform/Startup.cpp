@@ -235,10 +235,13 @@ void PassOnHeld() {
 // The display the windows go to, in words.
 QString OpenedDisplay() { return DisplayOf(QGuiApplication::platformName()); }
 
-// Painting scales and converts large images on worker threads of the global pool
-// and waits for them; a worker that cannot be created would be waited for forever.
-// One is enough: the windows' fills are too small for more to pay, and each pooled
-// thread costs memory. Nothing else of the program uses the pool.
+// Painting scales and converts large images, and fills and blends runs of more than
+// about 96 spans (a tall gradient, a fill through a clip of many parts), on worker
+// threads of the global pool, and waits for them (qdrawhelper.cpp's
+// QT_THREAD_PARALLEL_FILLS and qimagescale.cpp, Qt 6.4, on QThreadPool::globalInstance):
+// a worker that cannot be created would be waited for forever. One is enough: the
+// windows' fills are too small for more to pay, and each pooled thread costs memory.
+// Nothing else of the program uses the pool.
 constexpr int PaintingThreads = 1;
 constexpr auto ThreadStartLimit = std::chrono::seconds(10);
 
@@ -469,9 +472,10 @@ void StartPaintingThreads() {
 }
 
 void DecodeStylePictures(const QWidget& box) {
-  // The style draws a group box's frame from a built-in PNG that it reads on first use,
-  // by a reader that is not told the format: such a reader loads every image-format
-  // plugin installed to ask whether it reads PNG, which Qt itself reads. Read once
+  // The style draws a group box's frame from a built-in PNG that it reads on first use
+  // (QFusionStyle::drawPrimitive, PE_FrameGroupBox, through QPixmap's file constructor,
+  // Qt 6.4), by a reader that is not told the format: such a reader loads every
+  // image-format plugin installed to ask whether it reads PNG, which Qt itself reads. Read once
   // while no plugin folder is known, the picture stays in the pixmap cache, where
   // every later frame finds it; the folders are given back at once.
   const QStringList folders = QCoreApplication::libraryPaths();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
@@ -26,6 +27,10 @@ TEST(ApplicationForScreenReaders, ListsItsShownWindowsAlone) {
   ahead.winId();  // a native window, never shown yet
   shown.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+
+  // Else the shown windows alone need no list of the program's own.
+  QAccessibleApplication stock;
+  EXPECT_EQ(WindowNames(stock), (QStringList{"made ahead", "shown"})) << "Qt lists a hidden native window";
 
   QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
   ASSERT_NE(app, nullptr);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,16 +144,12 @@ TEST_F(SelectionWindow, StartOpensTheSheetForTheChosenYearThenHides) {
   }
 }
 
-TEST_F(SelectionWindow, HiddenItHoldsNoPixelsAndShowsAgainAsBefore) {
+TEST_F(SelectionWindow, ShowsAgainAsBeforeOnceTheSheetCloses) {
   ShowActive();
   auto onScreen = [this] { return form1->screen()->grabWindow(form1->winId()).toImage(); };
   const QImage before = onScreen();
-  const QSize whole = form1->backingStore()->size();
   form1->Button1->click();
   ASSERT_FALSE(form1->isVisible());
-  const QSize hidden = form1->backingStore()->size();
-  EXPECT_LT(hidden.width() * hidden.height(), whole.width() * whole.height() / 100)
-      << "no window-sized backing store while the sheet is shown";
   form2->close();
   form1->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));

@@ -7,7 +7,7 @@
 #include <QGroupBox>
 #include <QPaintEvent>
 #include <QScreen>
-#include <QScrollBar>
+#include <QStyleOption>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -121,6 +121,7 @@ const Step BlueGround = [](forms::TCheckBox& b) {
   p.setColor(QPalette::Window, QColor(70, 110, 170));
   b.parentWidget()->setPalette(p);
 };
+const Step OtherCaption = [](forms::TCheckBox& b) { b.setText(QStringLiteral("4")); };
 const Step LargerFont = [](forms::TCheckBox& b) {
   QFont f = b.font();
   f.setPixelSize(15);
@@ -153,12 +154,14 @@ TEST(ChoiceBox, LooksAsDrawnAfreshWhateverItShowedBefore) {
       {"ticked", {}, {Tick}},
       {"unticked after a tick", {Tick}, {Untick}},
       {"red, bold and ticked", {Red, Bold}, {Tick}},
+      {"red, having shown black", {}, {Red}},
       {"back to black and regular", {Tick, Red, Bold}, {Untick, Black, Regular}},
       {"highlighted again after a plain look", {Highlight, Plain}, {Highlight}},
       {"plain again after a highlight", {Highlight, Plain, Highlight}, {Plain}},
       {"on another panel colour", {Tick, Red}, {BlueGround}},
       {"in another window text colour", {Tick}, {BlueText}},
       {"in a larger font", {Bold, Red}, {LargerFont}},
+      {"with another caption", {Tick}, {OtherCaption}},
       {"disabled", {Tick}, {Disable}},
   };
   for (const Case& c : cases) {
@@ -304,15 +307,6 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
     for (int q = 0; q < 3; ++q) question(*frame, true)->setGeometry(8, 20 + 60 * q, 169, 41);
     return frame;
   };
-  auto scrollBar = [](Qt::Orientation o) {
-    return [o](QWidget& parent, bool ours) -> QWidget* {
-      QScrollBar* bar = ours ? new forms::TScrollBar(o, &parent) : new QScrollBar(o, &parent);
-      bar->setRange(0, 254);
-      bar->setPageStep(651);
-      return bar;
-    };
-  };
-  auto to = [](int value) { return [value](QWidget& w) { static_cast<QScrollBar&>(w).setValue(value); }; };
   auto disable = [](QWidget& w) { w.setEnabled(false); };
   auto largerFont = [](QWidget& w) {
     QFont f = w.font();
@@ -355,12 +349,6 @@ TEST(OnTheScreen, EachControlLooksAsTheStockOneItStandsFor) {
       {"a panel under questions, disabled", panel, {disable}, {200, 220}},
       {"the exam frame", exam, {}, {360, 300}},
       {"the exam frame on another ground", exam, {blue}, {360, 300}},
-      {"a vertical scroll bar", scrollBar(Qt::Vertical), {}, {16, 400}},
-      {"a vertical scroll bar, moved after it was shown", scrollBar(Qt::Vertical), {to(120)}, {16, 400}},
-      {"a vertical scroll bar, moved back", scrollBar(Qt::Vertical), {to(254), to(0)}, {16, 400}},
-      {"a vertical scroll bar, disabled", scrollBar(Qt::Vertical), {disable}, {16, 400}},
-      {"a vertical scroll bar in another palette", scrollBar(Qt::Vertical), {blue}, {16, 400}},
-      {"a horizontal scroll bar", scrollBar(Qt::Horizontal), {to(60)}, {300, 16}},
       {"the years' radio group", radios, {}, {200, 150}},
       {"the years' radio group, disabled", radios, {disable}, {200, 150}},
   };
@@ -445,6 +433,64 @@ TEST(ChoiceBox, OnTheScreenAsTheStockBoxDrawsItsCaption) {
       ASSERT_GT(ColouredPixels(expected), 0) << "the stock box draws no subpixel glyphs here";
     }
     EXPECT_EQ(DifferentPixels(shown, expected), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChoiceBox, MarkShowsTheColoursOfItsOwnColourGroup) {
+  // Two boxes whose palettes differ in one colour group alone: the second must not be
+  // handed the first one's picture of its mark, in whichever group that is.
+  struct Case {
+    const char* name;
+    QPalette::ColorGroup group;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"enabled, the Active colours changed", QPalette::Active, true},
+      {"disabled, the Disabled colours changed", QPalette::Disabled, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(150, 30);
+    QPalette changed = window.palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text,
+                      QPalette::WindowText, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
+      changed.setColor(c.group, role, QColor(70, 110, 170));
+    auto make = [&](QCheckBox* box, int left, const QPalette& palette) {
+      box->setParent(&window);
+      box->setPalette(palette);
+      box->setBackgroundRole(QPalette::Window);
+      box->setFocusPolicy(Qt::NoFocus);
+      box->setEnabled(c.enabled);
+      box->setGeometry(left, 4, 40, 20);
+      return box;
+    };
+    auto* first = new forms::TCheckBox(QStringLiteral("1"));
+    first->SetPaintsGround(true);
+    make(first, 0, window.palette());
+    auto* second = new forms::TCheckBox(QStringLiteral("1"));
+    second->SetPaintsGround(true);
+    make(second, 50, changed);
+    auto* stock = make(new QCheckBox(QStringLiteral("1")), 100, changed);
+    stock->setAutoFillBackground(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    first->grab();  // its mark drawn first, in the unchanged colours
+
+    QStyleOptionButton opt;
+    opt.initFrom(stock);
+    const QRect mark = stock->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, stock);
+    auto markOf = [&](QWidget* box) {
+      return box->grab().toImage().copy(mark).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage expected = markOf(stock);
+    ASSERT_GT(LargestDifference(markOf(first), expected), 1) << "else the colours changed are not the mark's";
+    // Blended from its picture, a mark may round a shade apart from one drawn in place.
+    EXPECT_LE(LargestDifference(markOf(second), expected), 1);
   }
 }
 

@@ -535,10 +535,11 @@ class HeldPool {
   std::atomic<bool> releasedInTime_ = false;
 };
 
-TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
-  // A paint that hands work to the pool waits for a worker: where the pool is busy, or
-  // no thread can be made, the window stalls. Once the sheet has been shown, its pictures
-  // are made; scrolling draws the scroll bar afresh, whose gradients Qt still hands over.
+TEST_F(SheetWindow, RepaintsAfterInputWithoutWaitingOnQtsThreadPool) {
+  // A paint that hands work to the pool waits for a worker: where the pool is busy, the
+  // window stalls. Once the sheet has been shown, its pictures are made, and what input
+  // repaints is drawn here alone. A show paints the scroll bar, whose tall gradients Qt
+  // hands over: the one worker started at start-up serves them (StartPaintingThreads).
   Start(0);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   struct Case {
@@ -550,12 +551,7 @@ TEST_F(SheetWindow, RepaintsAndShowsAgainWithoutWaitingOnQtsThreadPool) {
       {"normal scoring", [&] { form->Button1->click(); }},
       {"the answers shown", [&] { form->Button3->click(); }},
       {"the answers hidden", [&] { form->Button3->click(); }},
-      {"shown again",
-       [&] {
-         form->close();
-         Start(1);
-       }},
-      {"painted whole", [&] { form->repaint(); }},
+      {"cleared", [&] { form->Button4->click(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -607,6 +603,25 @@ TEST_F(SheetWindow, AShowPaintsEachQuestionInOnePieceAndATickItsBoxAlone) {
   settle();
   inOnePiece("shown again");
   qApp->removeEventFilter(&paints);
+}
+
+TEST_F(SheetWindow, ClosedItKeepsItsNativeWindowWhichAnAcceptedCloseDestroys) {
+  // Else the next start would pay for a new native window and backing store.
+  QWidget plain;
+  plain.setAttribute(Qt::WA_QuitOnClose, false);
+  plain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+  ASSERT_NE(plain.internalWinId(), 0u);
+  EXPECT_TRUE(plain.close());
+  EXPECT_EQ(plain.internalWinId(), 0u) << "Qt keeps the native window of a window closed as usual";
+
+  Start(0);
+  const WId native = form->internalWinId();
+  ASSERT_NE(native, 0u);
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->internalWinId(), native);
+  EXPECT_TRUE(form1.isVisible()) << "closing brings back the selection window";
 }
 
 TEST_F(SheetWindow, ClosingTheSheetInTheRunningProgramNeitherEndsNorStopsIt) {
