@@ -38,7 +38,8 @@ TEST(PaintingThreads, APaintHandsWorkToThePoolWhoseOneWorkerIsMadeAtStart) {
   const qsizetype started = Threads();
   PaintScrollBar();
   PaintScrollBar();
-  EXPECT_EQ(Threads(), started) << "served by the worker made at start";
+  // No thread more (the first paint's own worker may end meanwhile, with its expiry).
+  EXPECT_LE(Threads(), started) << "served by the worker made at start";
 }
 
 }  // namespace
