@@ -1,5 +1,7 @@
 #include "Appearance.h"
 
+#include "X11.h"
+
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -15,12 +17,6 @@
 
 namespace appearance {
 namespace {
-
-xcb_connection_t* X11Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 // The pixel value of `colour` in the colormap of the X window `id`.
 std::optional<uint32_t> PixelOf(xcb_connection_t* c, xcb_window_t id, QColor colour) {
@@ -88,7 +84,7 @@ void KeepDesignPalette() {
 }
 
 void FillBeforeFirstPaint(QWidget* window) {
-  if (xcb_connection_t* c = X11Connection()) new BackgroundPixel(window, c);
+  if (xcb_connection_t* c = x11::Connection()) new BackgroundPixel(window, c);
 }
 
 }  // namespace appearance

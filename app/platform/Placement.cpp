@@ -1,5 +1,7 @@
 #include "Placement.h"
 
+#include "X11.h"
+
 #include <xcb/xcb.h>
 #include <QEvent>
 #include <QGuiApplication>
@@ -54,14 +56,7 @@ namespace {
 // frame window until then, and for a moment include invisible borders: a window
 // centred by them stands that much up and left, and Qt's frame position agrees.
 std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t* c, qreal dpr) {
-  static const xcb_atom_t atom = [c] {
-    const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-  }();
+  static const xcb_atom_t atom = x11::Atom(c, "_NET_FRAME_EXTENTS");
   if (atom == XCB_ATOM_NONE) return std::nullopt;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
@@ -81,12 +76,8 @@ std::optional<QMargins> KnownFrame(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   if (!handle) return std::nullopt;
   QMargins m;
-  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                  : nullptr;
-  if (x11 && x11->connection()) {
-    const std::optional<QMargins> stated =
-        NetFrameExtents(window, x11->connection(), window->devicePixelRatioF());
+  if (xcb_connection_t* c = x11::Connection()) {
+    const std::optional<QMargins> stated = NetFrameExtents(window, c, window->devicePixelRatioF());
     if (!stated) return std::nullopt;
     m = *stated;
   } else {
@@ -177,13 +168,6 @@ QList<QRect> WorkAreas() {
   return areas;
 }
 
-xcb_connection_t* X11Connection() {
-  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                  : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
 // Whether the X11 window manager takes a place asked for `window` as its client's
 // (static gravity) rather than its frame's, by the window's WM_NORMAL_HINTS.
 bool ClientPlaceAsked(const QWidget* window, xcb_connection_t* c) {
@@ -208,7 +192,7 @@ bool PutFrame(QWidget* window, const QRect& to, const QMargins& frame) {
   const QSize client =
       to.size().shrunkBy(frame).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
   if (FramePosition(window) == to.topLeft() && window->size() == client) return true;
-  xcb_connection_t* c = X11Connection();
+  xcb_connection_t* c = x11::Connection();
   if (c && window->isVisible() && KnownFrame(window)) {
     // Place and size in one request, with the gravity the window already has: Qt 6.4 asks
     // for them one by one (QWindow::resize with the client's place and static gravity,

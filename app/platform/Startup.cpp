@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include "X11.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -428,8 +430,8 @@ void GuardDisplayOpening() {
 void DisplayOpened() {
   PassOnStderr();  // what the libraries wrote came first
   PassOnHeld();
-  if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-    xConnection = x11->connection();
+  if (xcb_connection_t* c = x11::Connection()) {
+    xConnection = c;
     // Closed with the application: Qt 6.4's ~QGuiApplication runs the post routines
     // first, while the connection is still there.
     qAddPostRoutine([] { xConnection = nullptr; });

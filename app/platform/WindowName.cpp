@@ -1,5 +1,7 @@
 #include "WindowName.h"
 
+#include "X11.h"
+
 #include <iconv.h>
 #include <xcb/xcb.h>
 
@@ -29,24 +31,10 @@ QByteArray EucJp(iconv_t cd, const QString& character) {
   return QByteArray(out, static_cast<qsizetype>(outp - out));
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(c, 0, static_cast<std::uint16_t>(qstrlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
 void WriteName(const QWidget* window) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = x11::Connection();
   if (!c || !window->internalWinId()) return;
-  static const xcb_atom_t compoundText = Atom(c, "COMPOUND_TEXT");
+  static const xcb_atom_t compoundText = x11::Atom(c, "COMPOUND_TEXT");
   if (compoundText == XCB_ATOM_NONE) return;
   const QByteArray text = CompoundText(window->windowTitle());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->internalWinId()),

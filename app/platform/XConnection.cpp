@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 
 #include "Startup.h"
+#include "X11.h"
 
 namespace xserver {
 namespace {
@@ -124,9 +125,7 @@ void GuardOpening() {
 }
 
 void Opened() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-      connection = x11->connection();
+  connection = x11::Connection();
   if (!connection.load())  // another platform: no X server to lose
     for (std::size_t i = 0; i < std::size(CrashSignals); ++i)
       ::sigaction(CrashSignals[i], &previous[i], nullptr);
