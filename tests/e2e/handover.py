@@ -112,17 +112,17 @@ class Compositing(Desktop):
         return self.watch_stopped(rect)
 
 
-def faults(frame, picture, width, beneath=None, step=3):
+def faults(frame, pictures, width, beneath=None, step=3):
     """How many pixels of a frame of the client area (`width` pixels wide) are neither
-    the window's picture nor its background, nor, inside `beneath` (a rectangle of the
-    client area and the frames there before), what stood there; and how many of those
-    are black (every `step`th pixel looked at)."""
+    one of the window's `pictures` nor its background, nor, inside `beneath` (a
+    rectangle of the client area and the frames there before), what stood there; and
+    how many of those are black (every `step`th pixel looked at)."""
     face = bytes((FACE[2], FACE[1], FACE[0]))
     bx, by, bw, bh = beneath[0] if beneath else (0, 0, 0, 0)
     bad = black = 0
     for o in range(0, len(frame), 4 * step):
         p = frame[o:o + 3]
-        if p == face or p == picture[o:o + 3]:
+        if p == face or any(p == picture[o:o + 3] for picture in pictures):
             continue
         x, y = o // 4 % width, o // 4 // width
         if bx <= x < bx + bw and by <= y < by + bh and any(p == b[o:o + 3] for b in beneath[1]):
@@ -139,22 +139,24 @@ def shown(strip, before):
     return sum(1 for o in pixels if all(strip[o:o + 3] != b[o:o + 3] for b in before)) > len(pixels) // 2
 
 
-def judge(s, what, frames, before, wid, other=None):
+def judge(s, what, frames, before, wid, other=None, own=()):
     """Judges each frame, of the grabbed area, in which the window's frame shows: its
     client area may show the window's picture or background, not what stood there
     before (the desktop or the other window, seen through it) nor black; only the
     window `other` (a frame rectangle) may still stand above it until the window is
-    raised. Prints the worst; true if any frame is faulty."""
+    raised. `own` are pictures of the grabbed area in which the window showed another
+    look of its own, which a compositor may show again until it has the new one.
+    Prints the worst; true if any frame is faulty."""
     client = s.client_rect(wid)
     fx, fy, fw, _ = s.frame(wid)
     bar = (fx, fy, fw, client[1] - fy)
-    picture = crop(steady_picture(s, s.area), s.area, client)
+    pictures = [crop(p, s.area, client) for p in (steady_picture(s, s.area), *own)]
     beneath = None
     if other:
         ox, oy, ow, oh = other
         beneath = (ox - client[0], oy - client[1], ow, oh), [crop(b, s.area, client) for b in before]
     before_bar = [crop(b, s.area, bar) for b in before]
-    judged = [faults(crop(f, s.area, client), picture, client[2], beneath) for f in frames
+    judged = [faults(crop(f, s.area, client), pictures, client[2], beneath) for f in frames
               if shown(crop(f, s.area, bar), before_bar)]
     if not judged:
         print(f"{what}: {s.grabs} grabs in {STOPPED} s, {len(frames)} distinct, none with the window's frame shown")
@@ -221,6 +223,7 @@ def run(s):
     for r in range(1, ROUNDS + 1):
         selection = s.frame(form1)
         before = press(s, form1, START_BUTTON)
+        pressed = before  # the selection window's looks as it was last shown
         frames = s.hand_over(form2, s.area, lambda: release(s))
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         form2 = s.find(SHEET_TITLE)
@@ -236,7 +239,8 @@ def run(s):
         frames = s.hand_over(form1, s.area, lambda: s.close_by_manager(form2))
         s.wait("the sheet hides", lambda: not s.shown(SHEET_TITLE))
         s.settled(form1, "the selection window stands still")
-        faulty += judge(s, f"round {r}: the sheet closed, the selection window", frames, before, form1)
+        faulty += judge(s, f"round {r}: the sheet closed, the selection window", frames, before, form1,
+                        own=pressed)
         # The screen around both windows from now on, grabbed in a fraction of the time.
         s.area = around(s, s.frame(form1), sheet_frame, selection)
 
