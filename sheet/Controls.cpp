@@ -74,7 +74,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   const QBrush& ground = palette().brush(backgroundRole());
   if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption.keepsInPicture) {
     p.drawPixmap(0, 0,
-                 whole_.Of(*this, QLatin1String("choice"), opt.state, size(),
+                 whole_.Of(*this, opt.state, size(),
                            [&](QPainter& painter, const QRect&) { DrawBoxAndCaption(painter, opt, ink); },
                            ground.color(), {opt.text, ink.rgba(), bold_}));
   } else {
@@ -88,13 +88,11 @@ void TCheckBox::paintEvent(QPaintEvent*) {
 void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QColor& ink) {
   QStyle* style = this->style();
   const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
-  p.drawPixmap(box.topLeft(), mark_.Of(*this, QLatin1String("choice-box"), opt.state, box.size(),
-                                       [&](QPainter& painter, const QRect& r) {
-                                         QStyleOptionButton indicator = opt;
-                                         indicator.rect = r;
-                                         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator,
-                                                              &painter, this);
-                                       }));
+  p.drawPixmap(box.topLeft(), mark_.Of(*this, opt.state, box.size(), [&](QPainter& painter, const QRect& r) {
+    QStyleOptionButton indicator = opt;
+    indicator.rect = r;
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
+  }));
 
   // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
   const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
@@ -157,8 +155,7 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
       ground.style() == Qt::SolidPattern && ground.isOpaque()) {
     // The frame on the ground that Qt has filled: an opaque picture is copied, not blended.
     auto onGround = [&](QPainter& painter, const QRect&) { drawFrame(painter, frameRect_); };
-    const QPixmap& picture =
-        frame_.Of(*this, QLatin1String("group-frame"), opt.state, size(), onGround, ground.color());
+    const QPixmap picture = frame_.Of(*this, opt.state, size(), onGround, ground.color());
     pictures::PerRect(p, event->region(), [&] { p.drawPixmap(0, 0, picture); });
   } else {
     pictures::PerRect(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });

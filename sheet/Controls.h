@@ -62,7 +62,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   bool bold_ = false;
   bool paintsGround_ = false;
   std::optional<QFont> boldFont_;  // the box's font made bold, once needed
-  pictures::Picture mark_, whole_;
+  pictures::Picture mark_{QLatin1String("choice-box")}, whole_{QLatin1String("choice")};
   std::array<pictures::Caption, 2> captions_;  // regular and bold, once shown
 };
 
@@ -83,7 +83,7 @@ class TGroupBox final : public QGroupBox {
   QStaticText title_;
   QRect titleRect_, frameRect_;
   bool laidOut_ = false;
-  pictures::Picture frame_;
+  pictures::Picture frame_{QLatin1String("group-frame")};
 };
 
 // A raised panel.

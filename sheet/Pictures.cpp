@@ -5,30 +5,56 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QRawFont>
 #include <QWidget>
-#include <algorithm>
+#include <utility>
 
 namespace pictures {
 namespace {
 
-// The style and the palette's entries that its marks and frames are drawn with, in
-// every colour group (a disabled widget is drawn in the Disabled group's colours), as a
-// short number: one for each look that the program's widgets have had.
-QString LookId(const QWidget& w) {
-  QString key = w.style()->name();
+// The widget's style, font and the palette's entries that its marks and frames are drawn
+// with, in every colour group (a disabled widget is drawn in the Disabled group's
+// colours), as a short number: one for each look that the program's widgets have had.
+int LookId(const QWidget& w) {
+  QString key = w.style()->name() + QLatin1Char('|') + w.font().key();
   const QPalette& pal = w.palette();
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     for (auto role :
          {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text, QPalette::WindowText,
           QPalette::Highlight, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Shadow})
       key += QLatin1Char('-') + QString::number(pal.color(group, role).rgba(), 16);
-  static QHash<QString, QString> ids;
+  static QHash<QString, int> ids;
   auto it = ids.find(key);
-  if (it == ids.end()) it = ids.insert(key, QString::number(ids.size()));
+  if (it == ids.end()) it = ids.insert(key, int(ids.size()) + 1);
   return *it;
 }
+
+struct Key {
+  QLatin1String what;
+  int look;
+  uint state;
+  QSize size;
+  qreal dpr;
+  QRgb ground;
+  Picture::Detail detail;
+  bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& k, size_t seed = 0) {
+  return qHashMulti(seed, k.what, k.look, k.state, k.size.width(), k.size.height(), k.dpr, k.ground,
+                    k.detail.text, k.detail.ink, k.detail.bold);
+}
+
+// Every picture made, for as long as the application runs, unless too many looks
+// have come and gone.
+QHash<Key, QPixmap>& Kept() {
+  static QHash<Key, QPixmap> kept = [] {
+    qAddPostRoutine([] { Kept().clear(); });  // pixmaps go before the application
+    return QHash<Key, QPixmap>();
+  }();
+  return kept;
+}
+constexpr qsizetype MostKept = 1024;
 
 QHash<QString, Caption>& Captions() {
   static QHash<QString, Caption> prepared = [] {
@@ -77,53 +103,23 @@ bool ChangesLook(const QEvent* event) {
          event->type() == QEvent::FontChange;
 }
 
-void Picture::Forget() {
-  base_.clear();
-  shown_ = {};
-}
-
-bool Picture::Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const Detail& detail) {
+QPixmap Picture::Find(const QWidget& w, QStyle::State state, QSize size, QColor ground, const Detail& detail,
+                      const Draw& draw) {
+  if (!look_) look_ = LookId(w);
   const qreal dpr = w.devicePixelRatioF();
-  const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) {
-    return !s.pixmap.isNull() && s.state == uint(state) && s.ground == ground && s.detail == detail &&
-           s.pixmap.deviceIndependentSize() == size && s.pixmap.devicePixelRatio() == dpr;
-  });
-  if (kept == shown_.end()) return false;
-  std::rotate(shown_.begin(), kept, kept + 1);
-  return true;
-}
-
-void Picture::Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-                   QColor ground, const Detail& detail) {
-  const qreal dpr = w.devicePixelRatioF();
-  if (base_.isEmpty() || baseSize_ != size || baseDpr_ != dpr) {
-    // All but the state, made once: a box's state changes on every tick and show.
-    base_ = QStringLiteral("%1-%2x%3@%4-%5-%6-")
-                .arg(what)
-                .arg(size.width())
-                .arg(size.height())
-                .arg(dpr)
-                .arg(LookId(w), w.font().key());
-    baseSize_ = size;
-    baseDpr_ = dpr;
-  }
-  const QString key = base_ + QString::number(uint(state)) + QLatin1Char('-') +
-                      QString::number(ground.rgba(), 16) + QLatin1Char('-') +
-                      QString::number(detail.ink, 16) + QLatin1String(detail.bold ? "-bold|" : "-|") +
-                      detail.text;
-  std::rotate(shown_.begin(), shown_.end() - 1, shown_.end());  // the one shown longest ago makes way
-  Shown& shown = shown_.front();
-  shown = {QPixmap(), uint(state), ground.rgba(), detail};
-  if (QPixmapCache::find(key, &shown.pixmap)) return;
+  Key key{what_, look_, uint(state), size, dpr, ground.rgba(), detail};
+  if (auto it = Kept().constFind(key); it != Kept().cend()) return *it;
   // On an opaque ground the picture takes the screen's own format, as the window's.
-  shown.pixmap = QPixmap(size * dpr);
-  shown.pixmap.setDevicePixelRatio(dpr);
-  shown.pixmap.fill(ground);
+  QPixmap picture(size * dpr);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(ground);
   {
-    QPainter p(&shown.pixmap);
+    QPainter p(&picture);
     draw(p, QRect(QPoint(0, 0), size));
   }
-  QPixmapCache::insert(key, shown.pixmap);
+  if (Kept().size() >= MostKept) Kept().clear();
+  Kept().insert(std::move(key), picture);
+  return picture;
 }
 
 const Caption& CaptionOf(const QString& text, const QFont& font) {

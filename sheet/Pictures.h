@@ -3,17 +3,17 @@
 //
 // - A group box's frame, which Fusion draws by stretching a PNG over it
 //   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), and a check box's mark
-//   (PE_IndicatorCheckBox), each drawn once into QPixmapCache per look.
+//   (PE_IndicatorCheckBox), each drawn once per look.
 // - A choice box whole, ground, mark and caption, where its caption's glyphs look the
 //   same in a picture as on the screen (Caption::keepsInPicture).
 // - Captions laid out once per text and font (QStaticText::prepare).
 //
-// A picture is cached under a key of all it is drawn from: the style's name, the
-// palette's colours that the style draws with in every colour group (Active, Inactive
-// and Disabled), the style state, the size, the device pixel ratio, the font and a
-// detail of the widget's own (a caption's text and ink). A widget keeps its last few
-// pictures, each for its state, size, ratio and detail, and forgets them on any change
-// of its palette, style or font (ChangesLook).
+// A picture is kept under a key of all it is drawn from: the widget's look (its style's
+// name, its font, and the palette's colours that the style draws with in every colour
+// group: Active, Inactive and Disabled), the style state, the size, the device pixel
+// ratio, the ground and a detail of the widget's own (a caption's text and ink). A
+// widget works its look out once, and again after any change of its palette, style or
+// font (ChangesLook).
 #pragma once
 
 #include <QLatin1String>
@@ -22,7 +22,6 @@
 #include <QRegion>
 #include <QStaticText>
 #include <QStyle>
-#include <array>
 #include <functional>
 
 class QEvent;
@@ -33,10 +32,11 @@ namespace pictures {
 // A change after which a widget's pictures no longer show it.
 bool ChangesLook(const QEvent* event);
 
-// One part of one widget, as the style draws it, kept as a picture.
+// One part of a widget, as the style draws it, kept as a picture for every widget of
+// the same look.
 class Picture {
  public:
-  using Draw = std::function<void(QPainter&, const QRect&)>;
+  explicit Picture(QLatin1String what) : what_(what) {}
 
   // What a picture shows besides the style's look: a caption, its ink and its weight.
   struct Detail {
@@ -45,38 +45,23 @@ class Picture {
     bool bold = false;
     bool operator==(const Detail&) const = default;
   };
+  using Draw = std::function<void(QPainter&, const QRect&)>;
 
-  // The picture of `what` in `state` and of `size` as `draw` paints it into a
-  // rectangle of that size at the origin, on `ground`, with `detail`: one of this
-  // widget's last ones while it shows the same, else one of the cache, made once for
-  // every widget of the same look.
+  // The picture of the part of `w` in `state` and of `size` as `draw` paints it into a
+  // rectangle of that size at the origin, on `ground`, with `detail`.
   template <class F>
-  const QPixmap& Of(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, F&& draw,
-                    QColor ground = Qt::transparent, const Detail& detail = {}) {
-    if (!Kept(w, state, size, ground.rgba(), detail))
-      Make(w, what, state, size, std::forward<F>(draw), ground, detail);
-    return shown_.front().pixmap;
+  QPixmap Of(const QWidget& w, QStyle::State state, QSize size, F&& draw, QColor ground = Qt::transparent,
+             const Detail& detail = {}) {
+    return Find(w, state, size, ground, detail, std::ref(draw));  // a reference: no copy of `draw`
   }
-  void Forget();  // after ChangesLook
+  void Forget() { look_ = 0; }  // after ChangesLook
 
  private:
-  // Whether one of the last pictures shows this; it is then the front one.
-  bool Kept(const QWidget& w, QStyle::State state, QSize size, QRgb ground, const Detail& detail);
-  void Make(const QWidget& w, QLatin1String what, QStyle::State state, QSize size, const Draw& draw,
-            QColor ground, const Detail& detail);
+  QPixmap Find(const QWidget& w, QStyle::State state, QSize size, QColor ground, const Detail& detail,
+               const Draw& draw);
 
-  QString base_;  // the cache key but for the state, ground and detail, made once needed
-  QSize baseSize_;
-  qreal baseDpr_ = 0;
-  struct Shown {
-    QPixmap pixmap;
-    uint state = 0;
-    QRgb ground = 0;
-    Detail detail;
-  };
-  // The last pictures shown, latest first: a widget goes back and forth between a few
-  // (ticked or not, highlighted or not, in an active window or not).
-  std::array<Shown, 4> shown_;
+  QLatin1String what_;
+  int look_ = 0;  // the widget's look, as a number; 0 until worked out
 };
 
 // `text` laid out in `font` once, for every widget that shows it.
