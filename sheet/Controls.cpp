@@ -132,12 +132,10 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
   QStyleOptionGroupBox opt;
   initStyleOption(&opt);
   QStyle* style = this->style();
-  if (!laidOut_ || title_.text() != opt.text) {
+  if (!laidOut_ || title_.laidOut.text() != opt.text) {
     titleRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
     frameRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
-    title_ = QStaticText(opt.text);
-    title_.setTextFormat(Qt::PlainText);
-    title_.prepare(QTransform(), font());
+    title_ = pictures::CaptionOf(opt.text, font());
     laidOut_ = true;
   }
   QPainter p(this);
@@ -150,20 +148,30 @@ void TGroupBox::paintEvent(QPaintEvent* event) {
     frame.rect = r;
     style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
   };
+  const QColor ink = opt.palette.color(QPalette::WindowText);
+  auto drawTitle = [&](QPainter& painter) {
+    if (opt.text.isEmpty()) return;
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawStaticText(titleRect_.topLeft(), title_.laidOut);
+  };
   const QBrush& ground = palette().brush(backgroundRole());
   if (width() * height() <= LargestCachedFrame && autoFillBackground() &&
       ground.style() == Qt::SolidPattern && ground.isOpaque()) {
-    // The frame on the ground that Qt has filled: an opaque picture is copied, not blended.
-    auto onGround = [&](QPainter& painter, const QRect&) { drawFrame(painter, frameRect_); };
-    const QPixmap picture = frame_.Of(*this, opt.state, size(), onGround, ground.color());
+    // The frame on the ground that Qt has filled, and the title where it looks the same in
+    // a picture: an opaque picture is copied, not blended.
+    const bool titled = title_.keepsInPicture;
+    auto onGround = [&](QPainter& painter, const QRect&) {
+      drawFrame(painter, frameRect_);
+      if (titled) drawTitle(painter);
+    };
+    const QPixmap picture = frame_.Of(*this, opt.state, size(), onGround, ground.color(),
+                                      {titled ? opt.text : QString(), titled ? ink.rgba() : 0});
     pictures::PerRect(p, event->region(), [&] { p.drawPixmap(0, 0, picture); });
+    if (!titled) drawTitle(p);
   } else {
     pictures::PerRect(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });
-  }
-  if (!opt.text.isEmpty()) {
-    p.setPen(opt.palette.color(QPalette::WindowText));
-    p.setFont(font());
-    p.drawStaticText(titleRect_.topLeft(), title_);
+    drawTitle(p);
   }
 }
 

@@ -66,8 +66,8 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   std::array<pictures::Caption, 2> captions_;  // regular and bold, once shown
 };
 
-// A group box whose frame is drawn from a picture and whose title is laid out once;
-// it looks as the style draws a group box.
+// A group box whose frame, with its title where it can, is drawn from a picture, and
+// whose title is laid out once; it looks as the style draws a group box.
 class TGroupBox final : public QGroupBox {
   Q_OBJECT
 
@@ -80,7 +80,7 @@ class TGroupBox final : public QGroupBox {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QStaticText title_;
+  pictures::Caption title_;
   QRect titleRect_, frameRect_;
   bool laidOut_ = false;
   pictures::Picture frame_{QLatin1String("group-frame")};
