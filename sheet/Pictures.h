@@ -1,12 +1,14 @@
 // What the sheet's controls paint from instead of asking the style each time: a show
 // repaints 64 question boxes and 256 choice boxes.
 //
-// - A group box's frame, which Fusion draws by stretching a PNG over it
-//   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), and a check box's mark
-//   (PE_IndicatorCheckBox), each drawn once per look.
-// - A choice box whole, ground, mark and caption, where its caption's glyphs look the
-//   same in a picture as on the screen (Caption::keepsInPicture).
-// - Captions laid out once per text and font (QStaticText::prepare).
+// - A group box's frame on its ground, which Fusion draws by stretching a PNG over it
+//   (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), with its title; and a
+//   check box's mark (PE_IndicatorCheckBox), each drawn once per look.
+// - A choice box whole: ground, mark and caption.
+// - Captions and titles laid out once per text and font (QStaticText::prepare).
+//
+// A text goes into a picture only where its glyphs look the same there as on the
+// screen (Caption::keepsInPicture); elsewhere it is drawn over the picture.
 //
 // A picture is kept under a key of all it is drawn from: the widget's look (its style's
 // name, its font, and the palette's colours that the style draws with in every colour
