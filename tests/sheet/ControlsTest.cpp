@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "HeldPool.h"
 #include "Pixels.h"
 
 namespace {
@@ -491,6 +492,35 @@ TEST(ChoiceBox, MarkShowsTheColoursOfItsOwnColourGroup) {
     ASSERT_GT(LargestDifference(markOf(first), expected), 1) << "else the colours changed are not the mark's";
     // Blended from its picture, a mark may round a shade apart from one drawn in place.
     EXPECT_LE(LargestDifference(markOf(second), expected), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PerRect, FillsThroughAClipOfManyPartsWithoutWaitingOnThePool) {
+  // Through a clip of many parts, Qt's raster engine fills and blends span by span and
+  // hands a run of more than about 96 spans to the global thread pool, while the painting
+  // thread waits; one rectangle at a time, it fills directly. Else PerRect is not needed.
+  QImage target(200, 400, QImage::Format_RGB32);
+  QImage picture(target.size(), QImage::Format_RGB32);
+  picture.fill(QColor(128, 128, 128));
+  QRegion parts;
+  for (int y = 0; y < target.height(); y += 2) parts += QRect(y % 7, y, 150, 1);
+  ASSERT_GT(parts.rectCount(), 96);
+  for (bool perRect : {false, true}) {
+    SCOPED_TRACE(perRect ? "one rectangle at a time" : "through the whole clip");
+    HeldPool held(500);
+    QPainter p(&target);
+    if (perRect) {
+      pictures::PerRect(p, parts, [&] { p.drawImage(0, 0, picture); });
+    } else {
+      p.setClipRegion(parts);
+      p.drawImage(0, 0, picture);
+    }
+    p.end();
+    EXPECT_EQ(held.Release(), perRect) << "whether the paint went on while the pool's worker was held";
   }
 }
 

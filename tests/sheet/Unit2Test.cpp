@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "HeldPool.h"
 #include "MeasuredFonts.h"
 #include "Program.h"
 
@@ -505,35 +506,6 @@ TEST_F(SheetWindow, TheTitleIsSetBeforeTheWindowIsVisible) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(watch.titleAtShow, "平成18年度学科試験");
 }
-
-// Holds the only worker of Qt's global thread pool until released, or for some seconds:
-// a paint that hands work to the pool meanwhile waits for it.
-class HeldPool {
- public:
-  HeldPool() : previousMax_(QThreadPool::globalInstance()->maxThreadCount()) {
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QThreadPool::globalInstance()->start([this] {
-      started_.release();
-      releasedInTime_ = release_.tryAcquire(1, 5000);
-    });
-    started_.acquire();
-  }
-  ~HeldPool() { QThreadPool::globalInstance()->setMaxThreadCount(previousMax_); }
-  HeldPool(const HeldPool&) = delete;
-  HeldPool& operator=(const HeldPool&) = delete;
-
-  // Whether everything up to now ran while the worker was still held.
-  bool Release() {
-    release_.release();
-    QThreadPool::globalInstance()->waitForDone();
-    return releasedInTime_;
-  }
-
- private:
-  int previousMax_;
-  QSemaphore started_, release_;
-  std::atomic<bool> releasedInTime_ = false;
-};
 
 TEST_F(SheetWindow, RepaintsAfterInputWithoutWaitingOnQtsThreadPool) {
   // A paint that hands work to the pool waits for a worker: where the pool is busy, the
