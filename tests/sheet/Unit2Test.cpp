@@ -15,14 +15,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
