@@ -11,6 +11,7 @@
 #include "HandOver.h"
 #include "Placement.h"
 #include "Startup.h"
+#include "Style.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -44,8 +45,7 @@ struct Program {
     appearance::FillBeforeFirstPaint(&Form1);
     appearance::FillBeforeFirstPaint(&Form2);
     fixedwindow::OnlyMoveAndClose(&Form1);
-    Form2.BuildAfterFirstFrameOf(&Form1);
-    startup::DecodeStylePictures(*Form1.RadioGroup1);
+    Form2.BuildAfterFirstPictureOf(&Form1);
   }
 };
 
@@ -54,10 +54,11 @@ struct Program {
 inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }
 
 // Once the application exists and the machine's checks have passed, before the
-// windows are made: the threads that painting waits on, the design's palette, and
-// the desktop's name.
+// windows are made: the threads that painting waits on, a style that holds the
+// design, its palette, and the desktop's name.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
+  forms::UseAStyleThatHoldsTheDesign();
   appearance::KeepDesignPalette();
   SetApplicationTitle();
 }

@@ -1,7 +1,5 @@
 #include "Controls.h"
 
-#include <QEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyleOption>
@@ -11,178 +9,36 @@ namespace forms {
 
 void TCheckBox::SetFontColor(sheet::TColor color) {
   const QColor colour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-  if (fontColor_ == colour) return;
-  // Held from now on, but a box that already shows this colour need not repaint: a
-  // fresh box shows the window text colour, active and inactive.
-  const bool shown = fontColor_ ? false
-                                : palette().color(QPalette::Active, QPalette::WindowText) == colour &&
-                                      palette().color(QPalette::Inactive, QPalette::WindowText) == colour;
-  fontColor_ = colour;
-  if (!shown) update();
+  if (FontColor() == colour) return;
+  // The role the styles that the windows are drawn with (see Style.h) draw a check box's
+  // caption in, and its mark in another (Text).
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, colour);
+  setPalette(p);
 }
 
 void TCheckBox::SetBold(bool bold) {
-  if (bold_ == bold) return;
-  bold_ = bold;
-  update();
+  if (Bold() == bold) return;
+  QFont f = font();
+  f.setBold(bold);
+  setFont(f);
 }
 
-QColor TCheckBox::FontColor() const {
-  return fontColor_ ? *fontColor_ : palette().color(QPalette::WindowText);
-}
-
-const QFont& TCheckBox::BoldFont() {
-  if (!boldFont_) {
-    boldFont_ = font();
-    boldFont_->setBold(true);
-  }
-  return *boldFont_;
-}
-
-void TCheckBox::PrepareBoldCaption(QPainter& painter) {
-  painter.setFont(BoldFont());
-  painter.drawStaticText(QPointF(0, 0), pictures::CaptionOf(text(), BoldFont()).laidOut);
-}
-
-void TCheckBox::SetPaintsGround(bool paints) {
-  paintsGround_ = paints;
-  setAttribute(Qt::WA_OpaquePaintEvent, paints);
-  update();
-}
-
-void TCheckBox::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    boldFont_.reset();
-    captions_ = {};
-  }
-  if (pictures::ChangesLook(event)) {
-    mark_.Forget();
-    whole_.Forget();
-  }
-  QCheckBox::changeEvent(event);
-}
-
-void TCheckBox::paintEvent(QPaintEvent*) {
+void TCheckBox::paintEvent(QPaintEvent* event) {
+  QCheckBox::paintEvent(event);
+  if (!hasFocus()) return;
+  // Styles mark the focus only once the keyboard has moved it, and faintly: on the
+  // question boxes' gray a user would not find the first box that has it.
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  pictures::Caption& caption = captions_[bold_];
-  if (caption.laidOut.text() != opt.text)
-    caption = pictures::CaptionOf(opt.text, bold_ ? BoldFont() : font());
-  const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  const QColor ink = fontColor_ ? *fontColor_ : opt.palette.color(group, QPalette::WindowText);
   QPainter p(this);
-  const QBrush& ground = palette().brush(backgroundRole());
-  if (paintsGround_ && ground.style() == Qt::SolidPattern && ground.isOpaque() && caption.keepsInPicture) {
-    p.drawPixmap(0, 0,
-                 whole_.Of(*this, opt.state, size(),
-                           [&](QPainter& painter, const QRect&) { DrawBoxAndCaption(painter, opt, ink); },
-                           ground.color(), {opt.text, ink.rgba(), bold_}));
-  } else {
-    if (paintsGround_) p.fillRect(rect(), ground);
-    DrawBoxAndCaption(p, opt, ink);
-  }
-  if (opt.state & QStyle::State_HasFocus)
-    DrawFocusMark(p, style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this));
-}
-
-void TCheckBox::DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QColor& ink) {
-  QStyle* style = this->style();
-  const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
-  p.drawPixmap(box.topLeft(), mark_.Of(*this, opt.state, box.size(), [&](QPainter& painter, const QRect& r) {
-    QStyleOptionButton indicator = opt;
-    indicator.rect = r;
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &indicator, &painter, this);
-  }));
-
-  // The caption, left-aligned and centred vertically, in the colour and weight the box holds.
-  const QRect text = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
-  const QStaticText& caption = captions_[bold_].laidOut;
-  p.setPen(ink);
-  p.setFont(bold_ ? BoldFont() : font());
-  p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - caption.size().height()) / 2), caption);
-}
-
-void TCheckBox::DrawFocusMark(QPainter& p, const QRect& around) const {
-  // Drawn from the first moment the box has the focus, not only after a key press as
-  // the style does, and dark enough to stand out on the question boxes' gray, where
-  // the style's faint frame is lost.
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(palette().color(QPalette::Active, QPalette::WindowText), 1, Qt::DotLine));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(around.adjusted(0, 0, -1, -1));
-  p.restore();
-}
-
-// A large frame costs more to copy from a picture than to draw.
-constexpr int LargestCachedFrame = 256 * 128;
-
-void TGroupBox::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) laidOut_ = false;
-  if (pictures::ChangesLook(event)) frame_.Forget();
-  QGroupBox::changeEvent(event);
-}
-
-void TGroupBox::resizeEvent(QResizeEvent* event) {
-  laidOut_ = false;
-  QGroupBox::resizeEvent(event);
-}
-
-void TGroupBox::paintEvent(QPaintEvent* event) {
-  QStyleOptionGroupBox opt;
-  initStyleOption(&opt);
-  QStyle* style = this->style();
-  if (!laidOut_ || title_.laidOut.text() != opt.text) {
-    titleRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
-    frameRect_ = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
-    title_ = pictures::CaptionOf(opt.text, font());
-    laidOut_ = true;
-  }
-  QPainter p(this);
-  auto drawFrame = [&](QPainter& painter, const QRect& r) {
-    QStyleOptionFrame frame;
-    frame.QStyleOption::operator=(opt);
-    frame.features = opt.features;
-    frame.lineWidth = opt.lineWidth;
-    frame.midLineWidth = opt.midLineWidth;
-    frame.rect = r;
-    style->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
-  };
-  const QColor ink = opt.palette.color(QPalette::WindowText);
-  auto drawTitle = [&](QPainter& painter) {
-    if (opt.text.isEmpty()) return;
-    painter.setPen(ink);
-    painter.setFont(font());
-    painter.drawStaticText(titleRect_.topLeft(), title_.laidOut);
-  };
-  const QBrush& ground = palette().brush(backgroundRole());
-  if (width() * height() <= LargestCachedFrame && autoFillBackground() &&
-      ground.style() == Qt::SolidPattern && ground.isOpaque()) {
-    // The frame on the ground that Qt has filled, and the title where it looks the same in
-    // a picture: an opaque picture is copied, not blended.
-    const bool titled = title_.keepsInPicture;
-    auto onGround = [&](QPainter& painter, const QRect&) {
-      drawFrame(painter, frameRect_);
-      if (titled) drawTitle(painter);
-    };
-    const QPixmap picture = frame_.Of(*this, opt.state, size(), onGround, ground.color(),
-                                      {titled ? opt.text : QString(), titled ? ink.rgba() : 0});
-    pictures::PerRect(p, event->region(), [&] { p.drawPixmap(0, 0, picture); });
-    if (!titled) drawTitle(p);
-  } else {
-    pictures::PerRect(p, event->region() & frameRect_, [&] { drawFrame(p, frameRect_); });
-    drawTitle(p);
-  }
+  p.drawRect(style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &opt, this).adjusted(0, 0, -1, -1));
 }
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
-}
-
-void TPanel::paintEvent(QPaintEvent* event) {
-  QPainter p(this);
-  pictures::PerRect(p, event->region() - QRegion(contentsRect()), [&] { drawFrame(&p); });
 }
 
 TRadioGroup::TRadioGroup(std::span<const std::string_view> items, int columns, QWidget* parent)

@@ -5,22 +5,15 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QStaticText>
-#include <array>
-#include <optional>
 #include <span>
 #include <string_view>
 
 #include "AnswerSheet.h"
-#include "Pictures.h"
-
-class QPainter;
 
 namespace forms {
 
-// A choice box: a check box whose caption colour and weight the sheet sets. Both
-// are held by the box and used when it paints: changing a widget's palette or font
-// costs Qt a propagation and change events, which the highlight of 64 boxes felt.
+// A choice box: a stock check box whose caption colour and weight the sheet sets,
+// through its palette and font, so that whatever style draws it shows them.
 class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   Q_OBJECT
 
@@ -32,58 +25,13 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void SetFontColor(sheet::TColor color) override;
   void SetBold(bool bold) override;
 
-  // The caption's colour: the window text colour until one is set.
-  QColor FontColor() const;
-  bool Bold() const { return bold_; }
-
-  // Lays out and draws the caption in bold once on `painter`, off the screen, so that
-  // the first highlight finds the bold face, its layout and its glyphs ready.
-  void PrepareBoldCaption(QPainter& painter);
-
-  // Paints its whole rectangle itself, in the colour of its background role, without
-  // Qt filling it first. Such a box is opaque, and repaints without its parent, unless
-  // it is told otherwise (see warmup::ChoicesOpaqueBetweenShows): then Qt paints the
-  // parent under it too.
-  void SetPaintsGround(bool paints);
+  // The caption's colour and weight.
+  QColor FontColor() const { return palette().color(QPalette::WindowText); }
+  bool Bold() const { return font().bold(); }
 
  protected:
-  // As the style paints a check box, with its mark from a picture and its caption
-  // laid out once per font, or a box that paints its ground from one picture of it
-  // all (see Pictures.h): the sheet repaints hundreds of them.
+  // The style's drawing, and the focus marked from the first moment the box has it.
   void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
-
- private:
-  void DrawBoxAndCaption(QPainter& p, const QStyleOptionButton& opt, const QColor& ink);
-  void DrawFocusMark(QPainter& p, const QRect& around) const;
-  const QFont& BoldFont();  // the box's font made bold, made once needed
-
-  std::optional<QColor> fontColor_;
-  bool bold_ = false;
-  bool paintsGround_ = false;
-  std::optional<QFont> boldFont_;  // the box's font made bold, once needed
-  pictures::Picture mark_{QLatin1String("choice-box")}, whole_{QLatin1String("choice")};
-  std::array<pictures::Caption, 2> captions_;  // regular and bold, once shown
-};
-
-// A group box whose frame, with its title where it can, is drawn from a picture, and
-// whose title is laid out once; it looks as the style draws a group box.
-class TGroupBox final : public QGroupBox {
-  Q_OBJECT
-
- public:
-  using QGroupBox::QGroupBox;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  pictures::Caption title_;
-  QRect titleRect_, frameRect_;
-  bool laidOut_ = false;
-  pictures::Picture frame_{QLatin1String("group-frame")};
 };
 
 // A raised panel.
@@ -92,10 +40,6 @@ class TPanel final : public QFrame {
 
  public:
   explicit TPanel(QWidget* parent = nullptr);
-
- protected:
-  // Its frame drawn one part of the paint region at a time (see pictures::PerRect).
-  void paintEvent(QPaintEvent* event) override;
 };
 
 // The place of item `index` of `count` in a group's `inside` rectangle: equal cells, as

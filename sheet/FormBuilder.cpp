@@ -37,7 +37,7 @@ QWidget* MakeControl(const Component& c, QWidget* parent) {
       return button;
     }
     case Kind::GroupBox: {
-      auto* box = fonted(new TGroupBox(parent));
+      auto* box = fonted(new QGroupBox(parent));
       box->setTitle(caption);
       return box;
     }
@@ -80,13 +80,6 @@ void AppendFocusable(const Component& c, QWidget* w, std::vector<QWidget*>& chai
 void ApplyFill(QWidget* w, Fill fill) {
   if (fill == Fill::Parent) return;
   w->setBackgroundRole(QPalette::Window);  // buttons fill with Button otherwise
-  if (fill == Fill::Inherited) {
-    if (auto* box = qobject_cast<TCheckBox*>(w))
-      box->SetPaintsGround(true);
-    else
-      w->setAutoFillBackground(true);
-    return;
-  }
   w->setAutoFillBackground(true);
   if (fill == Fill::BtnFace) {
     // The system's button face as the palette has it when painting, not when built.

@@ -27,8 +27,8 @@ struct Text {
   QString toString() const;
 };
 
-// Parent: transparent over the parent; Inherited: paints the parent's colour itself.
-enum class Fill : std::uint8_t { Parent, Inherited, BtnFace, Gray, Silver };
+// Parent: transparent over the parent.
+enum class Fill : std::uint8_t { Parent, BtnFace, Gray, Silver };
 enum class Ink : std::uint8_t { Parent, Red };
 
 struct Component {

@@ -1,14 +1,10 @@
 #include "Unit2.h"
 
 #include <QCloseEvent>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -161,9 +157,6 @@ struct Rows {
            .width = 33,
            .height = 17,
            .caption = {"", c},
-           // The question box's gray, painted by the box itself: an opaque box repaints
-           // without its parent.
-           .fill = Fill::Inherited,
            .tabOrder = c - 1,
            .accessibleName = {"問題", q, " 選択肢", c}});
   }
@@ -260,42 +253,14 @@ void TForm2::BuildComponents() {
   Button2 = components_.get<QPushButton>(QStringLiteral("Button2"));
   Button3 = components_.get<QPushButton>(QStringLiteral("Button3"));
   Button4 = components_.get<QPushButton>(QStringLiteral("Button4"));
-  std::vector<QWidget*> boxes;
-  for (int box = 1; box <= exam::BoxCount; ++box)
-    if (auto* b = components_.get<forms::TCheckBox>(QString::fromStdString(exam::BoxName(box)))) {
-      choices_.push_back(b);
-      boxes.push_back(b);
-    }
-  choicesOpaque_ = new warmup::ChoicesOpaqueBetweenShows(this, std::move(boxes));
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
 }
 
-void TForm2::BuildAfterFirstFrameOf(QWidget* window) {
-  warmup::AfterFirstFrame(window, this, [this] {
-    BuildComponents();
-    // A round of the event loop apart, so that input waiting meanwhile goes first.
-    QTimer::singleShot(0, this, &TForm2::PrepareFirstShow);
-  });
-}
-
-void TForm2::PrepareFirstShow() {
-  if (prepared_ || isVisible() || !ComponentsBuilt()) return;  // a show has done it all
-  prepared_ = true;
-  warmup::PaintWhileHidden(*this, *scroll_);
-  // And the bold captions of the answers' highlight, one box of each choice (the first
-  // four are question 1's).
-  const qreal dpr = devicePixelRatioF();
-  QImage scratch(QSize(64, 64) * dpr, QImage::Format_RGB32);
-  scratch.setDevicePixelRatio(dpr);
-  QPainter painter(&scratch);
-  for (std::size_t c = 0; c < exam::ChoiceCount; ++c) choices_[c]->PrepareBoldCaption(painter);
-  // And the title of each year, which the opening sets: its glyphs, laid out once.
-  painter.setFont(Label1->font());
-  for (const exam::ExamYear& year : exam::ExamYears)
-    painter.drawText(QPoint(0, 32), QString::fromStdString(sheet::TitleOf(year.label)));
+void TForm2::BuildAfterFirstPictureOf(QWidget* window) {
+  warmup::AfterFirstPicture(window, this, [this] { BuildComponents(); });
 }
 
 void TForm2::setVisible(bool visible) {
@@ -320,7 +285,6 @@ void TForm2::Button4Click() { sheet_.Clear(); }
 void TForm2::showEvent(QShowEvent* event) {
   // Restoring a minimised window sends a spontaneous show: that is no opening.
   if (!event->spontaneous()) FormShow();
-  if (choicesOpaque_) choicesOpaque_->Showing();
   QWidget::showEvent(event);
 }
 

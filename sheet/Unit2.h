@@ -5,17 +5,10 @@
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
-#include <vector>
 
 #include "AnswerSheet.h"
 #include "FormBuilder.h"
 
-namespace forms {
-class TCheckBox;
-}
-namespace warmup {
-class ChoicesOpaqueBetweenShows;
-}
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -37,15 +30,9 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   void BuildComponents();
   bool ComponentsBuilt() const { return client_ != nullptr; }
 
-  // Builds the components in the idle time after `window` has painted its first frame,
-  // then prepares the first show.
-  void BuildAfterFirstFrameOf(QWidget* window);
-
-  // While hidden, makes what the first show would otherwise make on the user's press:
-  // the native window (unmapped) and its backing store, the widgets' polish and layout,
-  // the style's pictures and the glyphs, by painting the window once into its store.
-  // Nothing is shown, flushed or announced.
-  void PrepareFirstShow();
+  // Builds the components in the idle time after `window` shows its first complete
+  // picture.
+  void BuildAfterFirstPictureOf(QWidget* window);
 
   void setVisible(bool visible) override;
 
@@ -91,9 +78,6 @@ class TForm2 final : public QWidget, private sheet::SheetControls {
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;
   forms::Components components_;
-  bool prepared_ = false;
-  std::vector<forms::TCheckBox*> choices_;
-  warmup::ChoicesOpaqueBetweenShows* choicesOpaque_ = nullptr;
   QPointer<QWidget> Form1;
 };
 

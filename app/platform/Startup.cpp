@@ -473,28 +473,6 @@ void StartPaintingThreads() {
   PassOnHeld();
 }
 
-void DecodeStylePictures(const QWidget& box) {
-  // The style draws a group box's frame from a built-in PNG that it reads on first use
-  // (QFusionStyle::drawPrimitive, PE_FrameGroupBox, through QPixmap's file constructor,
-  // Qt 6.4), by a reader that is not told the format: such a reader loads every
-  // image-format plugin installed to ask whether it reads PNG, which Qt itself reads. Read once
-  // while no plugin folder is known, the picture stays in the pixmap cache, where
-  // every later frame finds it; the folders are given back at once.
-  const QStringList folders = QCoreApplication::libraryPaths();
-  QCoreApplication::setLibraryPaths({});
-  {
-    QImage scratch(32, 32, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    QStyleOptionFrame frame;
-    // In the box's font, which its title has loaded: the style measures the font for
-    // the frame's top, and another font would load an engine that nothing shows.
-    frame.initFrom(&box);
-    frame.rect = scratch.rect();
-    box.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
-  }
-  QCoreApplication::setLibraryPaths(folders);
-}
-
 QString LostXServerLine() {
   return QStringLiteral(
              "lost the connection to the X server of the display %1: the server ended or closed the "

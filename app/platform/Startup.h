@@ -56,10 +56,6 @@ QString UnusableScreen();
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();
 
-// Once `box`, a group box, is made, before it paints: reads the style's own pictures
-// once without asking any image-format plugin, which they do not need.
-void DecodeStylePictures(const QWidget& box);
-
 // The line for an X server lost while the program runs, without the program's prefix.
 QString LostXServerLine();
 

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "Controls.h"
-#include "HeldPool.h"
 #include "MeasuredFonts.h"
 #include "Program.h"
 
@@ -502,76 +501,6 @@ TEST_F(SheetWindow, TheTitleIsSetBeforeTheWindowIsVisible) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(watch.titleAtShow, "平成18年度学科試験");
-}
-
-TEST_F(SheetWindow, RepaintsAfterInputWithoutWaitingOnQtsThreadPool) {
-  // A paint that hands work to the pool waits for a worker: where the pool is busy, the
-  // window stalls. Once the sheet has been shown, its pictures are made, and what input
-  // repaints is drawn here alone. A show paints the scroll bar, whose tall gradients Qt
-  // hands over: the one worker started at start-up serves them (StartPaintingThreads).
-  Start(0);
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  struct Case {
-    const char* name;
-    std::function<void()> action;
-  };
-  const Case cases[] = {
-      {"a tick", [&] { Box(17)->click(); }},
-      {"normal scoring", [&] { form->Button1->click(); }},
-      {"the answers shown", [&] { form->Button3->click(); }},
-      {"the answers hidden", [&] { form->Button3->click(); }},
-      {"cleared", [&] { form->Button4->click(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HeldPool held;
-    c.action();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    EXPECT_TRUE(held.Release()) << "a paint waited on the thread pool";
-  }
-}
-
-TEST_F(SheetWindow, AShowPaintsEachQuestionInOnePieceAndATickItsBoxAlone) {
-  // The paint regions of the sheet's widgets, in the order painted.
-  struct Paints : QObject {
-    std::vector<std::pair<QObject*, QRegion>> seen;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Paint) seen.emplace_back(o, static_cast<QPaintEvent*>(e)->region());
-      return false;
-    }
-  } paints;
-  qApp->installEventFilter(&paints);
-  auto settle = [] {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  };
-  // Every question box in view painted whole, in one rectangle, under its four boxes.
-  auto inOnePiece = [&](const char* when) {
-    int questions = 0;
-    for (const auto& [widget, region] : paints.seen)
-      if (qobject_cast<forms::TGroupBox*>(widget) && widget->objectName() != "GroupBox5") {
-        ++questions;
-        EXPECT_EQ(region.rectCount(), 1) << when << ": " << widget->objectName().toStdString();
-      }
-    EXPECT_GT(questions, 16) << when;
-  };
-  Start(0);
-  settle();
-  inOnePiece("first shown");
-
-  paints.seen.clear();
-  Box(17)->click();
-  settle();
-  std::vector<std::string> painted;
-  for (const auto& p : paints.seen) painted.push_back(p.first->objectName().toStdString());
-  EXPECT_EQ(painted, std::vector<std::string>{"CheckBox17"}) << "its question box is not painted again";
-
-  form->close();
-  settle();
-  paints.seen.clear();
-  Start(1);
-  settle();
-  inOnePiece("shown again");
-  qApp->removeEventFilter(&paints);
 }
 
 TEST_F(SheetWindow, ClosedItKeepsItsNativeWindowWhichAnAcceptedCloseDestroys) {
