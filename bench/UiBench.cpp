@@ -31,6 +31,11 @@
 //                                 first show and later shows are printed as
 //                                 stock_first_show and stock_show, and "peak_rss_kib K"
 //                                 once the sheet is shown, as for the program
+//   ui_bench onscreen stock|floor runs the stock design (or the floor: its selection window
+//                                 and a bare window of the sheet's size) as the program
+//                                 runs, for bench/onscreen.py: the start button shows the
+//                                 sheet and hides the selection window, closing the sheet
+//                                 brings it back, closing the selection window ends it
 //
 // Under callgrind every timed span is also dumped as its own profile, named as printed.
 #include <sys/resource.h>
@@ -352,6 +357,42 @@ int Floor(int rounds, int settleMs) {
   EndNow();
 }
 
+// Hides `sheet` and shows `selection` when the window system closes the sheet.
+struct BackOnClose : QObject {
+  BackOnClose(QWidget* sheet, QWidget* selection) : sheet_(sheet), selection_(selection) {
+    sheet->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Close) return false;
+    e->ignore();
+    sheet_->hide();
+    selection_->show();
+    return true;
+  }
+  QWidget* sheet_;
+  QWidget* selection_;
+};
+
+int OnScreen(bool floor) {
+  std::unique_ptr<QWidget> selection(floor ? FloorWindow() : StockSelectionWindow());
+  std::unique_ptr<QWidget> sheet(floor ? BareWindow({1070, 651}) : StockSheet());
+  if (floor) {  // found by the titles the program's windows carry
+    selection->setWindowTitle(QStringLiteral("2級電気工事施工管理技術検定試験(サンプル版)"));
+    sheet->setWindowTitle(QStringLiteral("回答用紙"));
+  }
+  sheet->setAttribute(Qt::WA_QuitOnClose, false);
+  const BackOnClose back(sheet.get(), selection.get());
+  auto* start = selection->findChildren<QPushButton*>().value(0);
+  QObject::connect(start, &QPushButton::clicked, selection.get(), [&] {
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+    selection->hide();
+  });
+  selection->show();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -368,6 +409,7 @@ int main(int argc, char* argv[]) {
   if (!std::strcmp(mode, "inprocess")) return InProcess(rounds, settleMs, false);
   if (!std::strcmp(mode, "unpainted")) return InProcess(rounds, settleMs, true);
   if (!std::strcmp(mode, "floor")) return Floor(rounds, settleMs);
+  if (!std::strcmp(mode, "onscreen")) return OnScreen(!std::strcmp(arg, "floor"));
   std::fprintf(stderr,
                "usage: ui_bench start program|floor|stock | inprocess|unpainted|floor|stock N [SETTLE_MS]\n");
   return 2;

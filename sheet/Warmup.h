@@ -7,10 +7,11 @@
 // once (TForm2::setVisible).
 //
 // Relies on Qt (6.4 and 6.8): QAccessible::installUpdateHandler (marked internal, but
-// exported and public in qaccessible.h) to keep the build quiet for screen readers, and
-// that a window's paint events come after its activation's focus change, so that the
-// focused look is in the picture the build waits for. e2e.atspi_quiet and
-// e2e.early_start fail when either changes.
+// exported and public in qaccessible.h) to keep the build quiet for screen readers
+// (e2e.atspi_quiet fails without it), and that the focus widget of an active window
+// has the focus when the window paints, so that the picture the build waits for shows
+// the focused look (TheSheetIsBuiltOnceTheSelectionWindowShowsItsFocusedLook fails
+// otherwise). bench/onscreen.py measures the complete first picture on a real X server.
 #pragma once
 
 #include <QAccessible>

@@ -195,4 +195,36 @@ TEST_F(SelectionWindow, TabCycleStartListEnd) {
   EXPECT_EQ(QApplication::focusWidget(), form1->Button1);
 }
 
+TEST(SelectionStart, TheSheetIsBuiltOnceTheSelectionWindowShowsItsFocusedLook) {
+  // Built in the idle time after the first frame, the sheet held back the paint of the
+  // start button's focus, which comes with the window's activation: the picture a user
+  // sees was complete only after the build.
+  struct FocusedPaint : QObject {
+    QWidget* button = nullptr;
+    const TForm2* sheet = nullptr;
+    bool builtBeforeFocusedPaint = false, focusedPaint = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == button && e->type() == QEvent::Paint && button->hasFocus()) {
+        focusedPaint = true;
+        builtBeforeFocusedPaint |= sheet->ComponentsBuilt();
+      }
+      return false;
+    }
+  };
+  // Qt's offscreen platform activates a window as it shows it; under a window manager
+  // the activation comes a little later, and the watch waits for it.
+  Program program;
+  FocusedPaint watch;
+  watch.button = program.Form1.Button1;
+  watch.sheet = &program.Form2;
+  program.Form1.Button1->installEventFilter(&watch);
+  program.Form1.show();
+  program.Form1.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program.Form1));
+  // Well before the wait for an activation that does not come.
+  QTRY_VERIFY_WITH_TIMEOUT(program.Form2.ComponentsBuilt(), 300);
+  EXPECT_TRUE(watch.focusedPaint);
+  EXPECT_FALSE(watch.builtBeforeFocusedPaint);
+}
+
 }  // namespace
