@@ -14,6 +14,7 @@
 #include "Style.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Warmup.h"
 
 // Where the windows stand: the selection window centred on its screen at its first
 // show, the sheet at its designed place and size within the work area (framed as the
@@ -46,6 +47,7 @@ struct Program {
     appearance::FillBeforeFirstPaint(&Form2);
     fixedwindow::OnlyMoveAndClose(&Form1);
     Form2.BuildAfterFirstPictureOf(&Form1);
+    warmup::ReadStylePictures(*Form1.RadioGroup1);
   }
 };
 

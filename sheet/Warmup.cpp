@@ -1,6 +1,11 @@
 #include "Warmup.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -48,6 +53,23 @@ class FirstPictureWatch final : public QObject {
 
 void AfterFirstPicture(QWidget* window, QObject* owner, std::function<void()> action) {
   new FirstPictureWatch(window, owner, std::move(action));
+}
+
+void ReadStylePictures(const QWidget& box) {
+  // Read once while no plugin folder is known; the folders are given back at once.
+  const QStringList folders = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({});
+  {
+    QImage scratch(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    QStyleOptionFrame frame;
+    // In the box's font, which its title has loaded: the style measures the font for
+    // the frame's top, and another font would load an engine that nothing shows.
+    frame.initFrom(&box);
+    frame.rect = scratch.rect();
+    box.style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
+  }
+  QCoreApplication::setLibraryPaths(folders);
 }
 
 }  // namespace warmup

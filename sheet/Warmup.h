@@ -1,17 +1,22 @@
-// The one speed mechanism of the sheet: its components are built in the idle time after
-// the selection window shows its first complete picture, not before that window's first
-// frame. Built at start, the sheet's 349 widgets would cost the start half again
-// (instructions to the first frame, bench/run).
+// What makes the start quick, measured by bench/run and bench/onscreen.py:
 //
-// What invalidates it: a show of the sheet before the idle build runs, which builds at
-// once (TForm2::setVisible).
+// - The sheet's components are built in the idle time after the selection window shows
+//   its first complete picture, not before that window's first frame. Built at start,
+//   the sheet's 349 widgets would cost the start half again. A show of the sheet before
+//   the idle build runs builds at once (TForm2::setVisible).
+// - ReadStylePictures reads the pictures Fusion draws group-box frames from before the
+//   first frame, without the image-format plugins that Qt's own reading loads to ask
+//   each whether it reads a PNG: 3.4M instructions of the start (89.1M against 85.7M).
+//   The pictures stay in QPixmapCache; emptying it only brings the cost back.
 //
 // Relies on Qt (6.4 and 6.8): QAccessible::installUpdateHandler (marked internal, but
 // exported and public in qaccessible.h) to keep the build quiet for screen readers
 // (e2e.atspi_quiet fails without it), and that the focus widget of an active window
 // has the focus when the window paints, so that the picture the build waits for shows
 // the focused look (TheSheetIsBuiltOnceTheSelectionWindowShowsItsFocusedLook fails
-// otherwise). bench/onscreen.py measures the complete first picture on a real X server.
+// otherwise); and on Fusion reading its frame from a PNG through QPixmap's file
+// constructor (QFusionStyle::drawPrimitive, PE_FrameGroupBox, Qt 6.4), which
+// WarmupTest.StylePicturesReadWithoutImagePluginsLookAsTheStyleReadsThem checks.
 #pragma once
 
 #include <QAccessible>
@@ -40,5 +45,9 @@ class QuietBuild {
 // active (its focused look included; that paint's frame flushed by then), or a while
 // after its first paint where no activation comes, unless `owner` is gone.
 void AfterFirstPicture(QWidget* window, QObject* owner, std::function<void()> action);
+
+// Once `box`, a group box, is made, before it paints: reads the style's own pictures
+// for its frame without asking any image-format plugin, which they do not need.
+void ReadStylePictures(const QWidget& box);
 
 }  // namespace warmup

@@ -4,12 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QGroupBox>
 #include <QIcon>
-#include <QPixmapCache>
 
 #include "Desktop.h"
-#include "Fonts.h"
 #include "Startup.h"
 
 namespace {
