@@ -10,6 +10,7 @@
 int main(int, char* argv[]) {
   startup::OpenStandardStreams();
   startup::KeepOneMallocArena();
+  startup::KeepPaintingOffQtsGuiPool();
   startup::CheckAddressSpace();
   startup::CheckPlatform();
   startup::IgnoreUnusableScale();

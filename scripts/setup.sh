@@ -1,11 +1,24 @@
 # Sourced by scripts/run and scripts/test: installs missing Debian packages, quietly
 # skipping those already present.
 
-# Packages needed to build the program and its tests.
-BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libxcb1-dev libx11-dev)
+# One list for every Debian the suite runs on: scripts/test installs it on this machine
+# and in its Debian 13 root. Debian 12 and 13 name all of these alike; where the two
+# differ, in the libraries the package depends on, the package's build asks the system.
+
+# Packages needed to build the program and its tests (valgrind for the benchmarks'
+# callgrind.h).
+BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libxcb1-dev libx11-dev valgrind)
 # The font the windows are laid out in, and the stand-ins the tests lay them out in too.
 FONT_PACKAGES=(fonts-monapo fonts-mona fonts-horai-umefont fonts-konatu fonts-ipafont-gothic)
 BUILD_PACKAGES+=("${FONT_PACKAGES[@]}")
+# What the tests run: X servers and input, the session bus, the trace, the screen
+# reader's side of AT-SPI, the window managers and compositors, weston, the package's
+# tools and checks, the locales' sources.
+TEST_PACKAGES=(xvfb xdotool python3 python3-xlib dbus dbus-session-bus-common strace at-spi2-core python3-pyatspi
+  desktop-file-utils appstream dpkg-dev metacity openbox xfwm4 mutter kwin-x11 x11-xserver-utils wmctrl x11-utils
+  imagemagick dbus-x11 weston qt6-wayland lintian librsvg2-bin qt6ct picom locales)
+# What scripts/test needs to make the Debian 13 root and run the suite inside it.
+ROOT_PACKAGES=(debootstrap util-linux)
 
 ensure_packages() {
   local missing=() p

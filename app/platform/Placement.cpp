@@ -119,16 +119,22 @@ class FrameWatch final : public QObject {
       case QEvent::Expose:
       case QEvent::Move:
       case QEvent::Resize:
-        // Maximised, full-screen or minimised, the window's place is the manager's now.
-        if (!done_ &&
-            (widget_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+      case QEvent::WindowStateChange: {
+        // Maximised or full-screen, the window's place is the manager's now. Minimised, it
+        // is waited for: mutter 48, mapping a window again, states it minimised for a
+        // moment (Qt 6.4 and 6.8 alike report it so, then normal), and its place matters
+        // once it shows. The native window's state: the widget learns of it only later.
+        const Qt::WindowStates state = widget_->windowHandle()->windowStates();
+        if (!done_ && (state & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
           done_ = true;
           deleteLater();
-        } else if (!done_ && KnownFrame(widget_) && (then_() || ++tries_ == MaxTries)) {
+        } else if (!done_ && !(state & Qt::WindowMinimized) && KnownFrame(widget_) &&
+                   (then_() || ++tries_ == MaxTries)) {
           done_ = true;
           deleteLater();
         }
         break;
+      }
       case QEvent::Hide:
         done_ = true;
         deleteLater();

@@ -243,7 +243,10 @@ QString OpenedDisplay() { return DisplayOf(QGuiApplication::platformName()); }
 // QT_THREAD_PARALLEL_FILLS and qimagescale.cpp, Qt 6.4, on QThreadPool::globalInstance):
 // a worker that cannot be created would be waited for forever. One is enough: the
 // windows' fills are too small for more to pay, and each pooled thread costs memory.
-// Nothing else of the program uses the pool.
+// Nothing else of the program uses the pool. Where Qt paints on a pool of its own
+// instead (KeepPaintingOffQtsGuiPool), the worker is made all the same: the program
+// has the same threads on every Qt, and a limit on processes admits it or refuses it
+// alike.
 constexpr int PaintingThreads = 1;
 constexpr auto ThreadStartLimit = std::chrono::seconds(10);
 
@@ -448,6 +451,16 @@ QString UnusableScreen() {
         .arg(OpenedDisplay())
         .arg(screen->depth());
   return {};
+}
+
+void KeepPaintingOffQtsGuiPool() {
+  // Later Qt (6.8's qthreadpool.cpp, QThreadPoolPrivate::qtGuiInstance) paints on a
+  // pool of its own instead of the global one: made at the first large paint, of as
+  // many threads as processors up to 4, or half of them up to 8, each made on demand,
+  // and reached by no public call that could cap it or start its threads ahead. Its one
+  // switch, read once at the pool's first use, leaves it unmade, and those paints run on
+  // the painting thread itself. Qt 6.4 has no such pool and reads no such name.
+  qputenv("QT_NO_GUI_THREADPOOL", "1");
 }
 
 void StartPaintingThreads() {

@@ -52,6 +52,10 @@ void DisplayOpened();
 // After the QApplication is made: why the windows cannot be drawn, or empty.
 QString UnusableScreen();
 
+// Before the QApplication (before anything paints): keeps Qt from painting on a thread
+// pool of its own that the program cannot cap, where Qt has one.
+void KeepPaintingOffQtsGuiPool();
+
 // After the QApplication is made: starts the worker threads that painting waits on,
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();

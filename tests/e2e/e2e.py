@@ -126,23 +126,29 @@ class Session:
         raise Failure(f"timed out waiting for: {what}")
 
     def find(self, title):
-        """The first X window whose _NET_WM_NAME is the title (what a window manager shows;
-        WM_NAME holds compound text, which tools in the C locale cannot read)."""
+        """The program's X window whose _NET_WM_NAME is the title (what a window manager shows;
+        WM_NAME holds compound text, which tools in the C locale cannot read). A manager may
+        title its frame alike (mutter 48 draws frames in a client of its own): the client
+        window is the one the manager marked with WM_STATE, else, unmanaged, the deepest
+        such window, as a frame holds its client and never the reverse."""
         want = title.encode()
         name, utf8 = self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING")
-        level = [self.root]
+        state = self.d.intern_atom("WM_STATE")
+        level, found = [self.root], None
         while level:
             below = []
             for w in level:
                 try:
                     prop = w.get_full_property(name, utf8)
                     if prop is not None and bytes(prop.value) == want:
-                        return w.id
+                        if w.get_full_property(state, X.AnyPropertyType) is not None:
+                            return w.id
+                        found = w.id
                     below.extend(w.query_tree().children)
                 except error.BadWindow:  # gone meanwhile
                     continue
             level = below
-        return None
+        return found
 
     def viewable(self, wid):
         if wid is None:

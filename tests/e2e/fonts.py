@@ -2,7 +2,8 @@
 """The real program under Xvfb: what it does where no installed font can draw its
 Japanese texts, and the pictures of both windows that the README shows.
 
-Usage: fonts.py PROGRAM [missing | screenshots FOLDER [COMMITTED_FOLDER]]"""
+Usage: fonts.py PROGRAM [missing | screenshots FOLDER [COMMITTED_FOLDER]]
+  COMMITTED_FOLDER: the pictures of the Qt in use, compared byte for byte where it exists"""
 
 import os
 import struct
@@ -118,12 +119,15 @@ def run_screenshots(s, folder, committed):
     s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
     s.close_window(s.shown(SELECTION_TITLE))
     s.wait("the program ends", lambda: s.app.poll() is not None)
-    if committed:
+    if committed and not os.path.isdir(committed):
+        print(f"no pictures of this Qt's drawing to compare with: {committed} (copy {folder} there to keep them)")
+    elif committed:
         for name in ("selection.png", "sheet.png"):
             old = os.path.join(committed, name)
             new = os.path.join(folder, name)
             same = os.path.exists(old) and open(old, "rb").read() == open(new, "rb").read()
             print(f"{old}: {'current' if same else 'differs from ' + new + ' (copy it to refresh)'}")
+            expect(same, f"{name} is as this Qt drew it before ({old})")
 
 
 def main():

@@ -50,7 +50,8 @@ def works(s, what):
     size = window_size(s, s.shown(SELECTION_TITLE))
     expect(size == (442, 270), f"{what}: the selection window at its normal size (got {size[0]} x {size[1]})")
     one_use(s)
-    expect(s.app.returncode == 0, f"{what}: a whole use ends with exit code 0 (got {s.app.returncode})")
+    said = stderr_of(s).strip().splitlines()[-60:] if s.app.returncode and hasattr(s, "err") else []
+    expect(s.app.returncode == 0, f"{what}: a whole use ends with exit code 0 (got {s.app.returncode}{said or ''})")
 
 
 def works_or_refuses(s, what, names):

@@ -31,8 +31,14 @@ done
 [ -x "$scratch/root/usr/bin/kakomon-saiten" ]
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-wayland fonts-monapo; do
-  grep -q "\b$p\b" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
+# Qt's libraries by the names of the packages that hold them here (Debian 13 calls
+# Qt Core's libqt6core6t64), and what the program loads besides.
+qt_packages=()
+for lib in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6; do
+  qt_packages+=("$(dpkg-query -S "*/$lib" | cut -d: -f1 | head -1)")
+done
+for p in "${qt_packages[@]}" qt6-qpa-plugins qt6-wayland fonts-monapo; do
+  grep -qE "(^|, )$p( |,|$)" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
 done
 # Every dependency is a package Debian knows.
 for p in $(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/|.*//' | tr -d ' '); do
@@ -43,4 +49,22 @@ lintian_args=(--fail-on error,warning)
 [ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
 lintian "${lintian_args[@]}" "$deb" >"$scratch/lintian.log" 2>&1 \
   || { cat "$scratch/lintian.log"; echo "lintian finds errors or warnings"; exit 1; }
+# Installable here: every dependency resolves on this Debian. The program as the package
+# holds it goes through a whole use; where the run may change the system (the Debian 13
+# root of scripts/test, a CI machine: KAKOMON_INSTALL_PACKAGE=1) it is installed, started
+# from where it was installed and removed again.
+apt-get install --simulate -qq "$deb" >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log"; exit 1; }
+e2e=(/usr/bin/python3 "$src/tests/e2e/e2e.py")
+if [ "${KAKOMON_INSTALL_PACKAGE:-0}" = 1 ]; then
+  [ -z "$(dpkg-query -W -f='${Status}' kakomon-saiten 2>/dev/null | grep ' installed$')" ] ||
+    { echo "kakomon-saiten is installed already: not replacing it"; exit 1; }
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$deb" \
+    >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log"; exit 1; }
+  trap '"${sudo[@]}" apt-get purge -y -qq -o DPkg::Lock::Timeout=600 kakomon-saiten >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+  "${e2e[@]}" /usr/bin/kakomon-saiten start-stop 1
+else
+  "${e2e[@]}" "$scratch/root/usr/bin/kakomon-saiten" start-stop 1
+fi
 echo "package ok: $(basename "$deb")"

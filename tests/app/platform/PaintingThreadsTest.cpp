@@ -1,5 +1,5 @@
-// Painting hands work to Qt's global thread pool, and the one worker started at
-// start-up serves it without another thread being made.
+// Painting hands work to a thread pool (Qt 6.4's global one, later Qt's own), and after
+// start-up no paint makes a thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,21 +25,23 @@ void PaintScrollBar() {
   bar.grab();
 }
 
-TEST(PaintingThreads, APaintHandsWorkToThePoolWhoseOneWorkerIsMadeAtStart) {
+// Each test runs in a process of its own: the first paint here is the process's first.
+TEST(PaintingThreads, APaintWithoutTheStartUpsPreparationsMakesAWorker) {
   const qsizetype before = Threads();
   PaintScrollBar();
-  // Else nothing waits on the pool, and no worker need be made ahead.
-  EXPECT_GT(Threads(), before) << "the paint made a worker of Qt's global thread pool";
-  QThreadPool::globalInstance()->waitForDone();
+  // Else nothing waits on a pool, and the test below proves nothing.
+  EXPECT_GT(Threads(), before) << "the paint made a worker of one of Qt's thread pools";
+}
 
+TEST(PaintingThreads, AfterStartUpPaintsMakeNoThread) {
+  startup::KeepPaintingOffQtsGuiPool();  // where main does it, before anything paints
   startup::StartPaintingThreads();
   EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
   EXPECT_EQ(QThreadPool::globalInstance()->expiryTimeout(), -1) << "kept for the whole run";
   const qsizetype started = Threads();
   PaintScrollBar();
   PaintScrollBar();
-  // No thread more (the first paint's own worker may end meanwhile, with its expiry).
-  EXPECT_LE(Threads(), started) << "served by the worker made at start";
+  EXPECT_LE(Threads(), started) << "no paint, on whichever pool this Qt paints with, made a thread";
 }
 
 }  // namespace
