@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "Accessibility.h"
 #include "Appearance.h"
 #include "Controls.h"
 #include "Desktop.h"
@@ -54,12 +55,13 @@ struct Program {
 inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }
 
 // Once the application exists and the machine's checks have passed, before the
-// windows are made: the threads that painting waits on, the design's palette, and
-// the desktop's name.
+// windows are made: the threads that painting waits on, the design's palette, the
+// desktop's name, and what assistive technology is told.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
   appearance::KeepDesignPalette();
   SetApplicationTitle();
+  accessibility::Install();
 }
 
 // Every text the windows show, set at run time or not: what the installed fonts must draw.

@@ -7,6 +7,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "Accessibility.h"
+
 namespace forms {
 
 void TCheckBox::SetFontColor(sheet::TColor color) {
@@ -25,6 +27,11 @@ void TCheckBox::SetBold(bool bold) {
   if (bold_ == bold) return;
   bold_ = bold;
   update();
+}
+
+void TCheckBox::SetMarkedCorrect(bool marked) {
+  const QString description = marked ? QString::fromUtf8(sheet::CorrectAnswerDescription) : QString();
+  if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 QColor TCheckBox::FontColor() const {
@@ -194,6 +201,7 @@ TRadioGroup::TRadioGroup(std::span<const std::string_view> items, int columns, Q
     button->setObjectName(QStringLiteral("RadioGroupItem%1").arg(id));
     group_.addButton(button, id++);
   }
+  accessibility::WalkWithArrows(group_);
 }
 
 void TRadioGroup::SetItemIndex(int index) {

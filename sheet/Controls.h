@@ -31,6 +31,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void SetChecked(bool checked) override { setChecked(checked); }
   void SetFontColor(sheet::TColor color) override;
   void SetBold(bool bold) override;
+  void SetMarkedCorrect(bool marked) override;  // its accessible description
 
   // The caption's colour: the window text colour until one is set.
   QColor FontColor() const;
