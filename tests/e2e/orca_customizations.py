@@ -75,6 +75,17 @@ class SpeechServer(speechserver.SpeechServer):
     def reset(self, text=None, acss=None):
         pass
 
+    # The names of later versions (Orca 48: get_speech_server, speak_character, say_all, ...).
+    get_factory_name = getFactoryName
+    get_speech_servers = getSpeechServers
+    get_speech_server = getSpeechServer
+    shutdown_active_servers = shutdownActiveServers
+    get_info = getInfo
+    get_voice_families = getVoiceFamilies
+    speak_character = speakCharacter
+    speak_key_event = speakKeyEvent
+    say_all = sayAll
+
 
 # Orca imports its speech server factory as orca.<name>.
 _factory = types.ModuleType("orca.text_file_speech")

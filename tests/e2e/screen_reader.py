@@ -117,7 +117,9 @@ class Reader(Desktop):
         self.procs.append(orca)
         self.orca = orca
         if self.speech.wait("Orca's first words", lambda lines: lines) is None:
-            raise Failure(f"Orca said nothing after its start ({self.orca_output()})")
+            output = self.orca_output()
+            self.close()
+            raise Failure(f"Orca said nothing after its start ({output})")
 
     def start_bus(self):
         # The desktop's settings (dconf) and Orca's files in the session's folder: none of the user's.
@@ -250,15 +252,21 @@ def check_note(s):
     """The result line read as it shows after each scoring, whatever came before: the
     pass-line note with 通常採点's count, and not with 全採点's."""
     problems = []
-    for button, key, count, note in (("全採点", "shift+Tab", "64問中", False), ("通常採点", "shift+Tab", "40問中", True),
-                                     ("全採点", "Tab", "64問中", False)):
+    # Question 5's correct choice ticked: one correct answer either way.
+    for c in (2, 3):
+        s.say("Tab", f"問題5 選択肢{c}", lambda line, c=c: f"問題5 選択肢{c}" in line)
+    heard = s.say("space", "the tick", lambda line: STATE.search(line) is not None)
+    expect(heard is not None and CHECKED.search(" ".join(heard)), f"Space ticks 問題5 選択肢3: {quote(heard)}")
+    for button, key, result, note in (("全採点", "shift+Tab", "64問中 1 問正解", False),
+                                      ("通常採点", "shift+Tab", "40問中 1 問正解", True),
+                                      ("全採点", "Tab", "64問中 1 問正解", False)):
         focus_button(s, button, key)
         s.key("space")
         s.speech.settle()
         heard = review_header(s)
         line = result_line(heard)
         print(f"  {button} pressed, flat review: {quote(heard)}")
-        if count not in line or (NOTE in line) != note:
+        if result not in line or (NOTE in line) != note:
             problems.append(f"after {button}: {line!r}")
     expect(not problems, f"the result line reads as it shows, with the note after 通常採点 alone {problems}")
 
