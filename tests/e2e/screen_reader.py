@@ -184,7 +184,7 @@ def check_years(s):
 def open_sheet(s):
     heard = s.say("shift+Tab", "the start button", lambda line: "選択して開始" in line)
     expect(heard is not None, f"Shift+Tab back to 選択して開始: {quote(heard)}")
-    heard = s.say("Return", "the sheet", lambda line: STOP.search(line) is not None)
+    heard = s.say("space", "the sheet", lambda line: STOP.search(line) is not None)
     expect(heard is not None and any(SHEET_TITLE in line for line in heard),
            f"the sheet opens, its title and first focus spoken: {quote(heard)}")
     return STOP.search(next(line for line in heard if STOP.search(line))).groups()
