@@ -210,6 +210,8 @@ def check_tab_chain(s, first):
             continue
         previous = next(stop_of(line) for line in heard if stop_of(line) not in (None, previous))
         spoken.append(previous)
+        if previous in ("問題57 選択肢1", "問題63 選択肢1"):  # the first stops inside Panel6
+            print(f"  {previous}: {quote(heard)}")
     missing = [e for e in expected if e not in spoken]
     print(f"  {len(spoken)} stops spoken, {len(silent)} silent; first ones: {spoken[:6]}")
     if silent:
