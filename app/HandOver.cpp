@@ -55,8 +55,11 @@ void HandOverGuard::HandOver() {
 bool HandOverGuard::Within(quint64 timestamp) const {
   const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
   // By the input's own time stamp, however late it is handled; and by the clock, for
-  // a hand-over that no input of the program's made (a window manager's close box).
-  return (gestureTime_ && timestamp >= *gestureTime_ && timestamp - *gestureTime_ < interval) ||
+  // a hand-over that no input of the program's made (a window manager's close box), and
+  // for keys without a time stamp: Qt's AT-SPI bridge hands each key on as a copy
+  // stamped 0 while a screen reader listens to the keyboard (Qt 6.4).
+  const bool stamped = timestamp != 0 && gestureTime_ && *gestureTime_ != 0;
+  return (stamped && timestamp >= *gestureTime_ && timestamp - *gestureTime_ < interval) ||
          (since_.isValid() && static_cast<quint64>(since_.elapsed()) < interval);
 }
 

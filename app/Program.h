@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "Accessibility.h"
 #include "Appearance.h"
 #include "Controls.h"
 #include "Desktop.h"
@@ -57,12 +58,13 @@ inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); 
 
 // Once the application exists and the machine's checks have passed, before the
 // windows are made: the threads that painting waits on, a style that holds the
-// design, its palette, and the desktop's name.
+// design, its palette, the desktop's name, and what assistive technology is told.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
   forms::UseAStyleThatHoldsTheDesign();
   appearance::KeepDesignPalette();
   SetApplicationTitle();
+  accessibility::Install();
 }
 
 // Every text the windows show, set at run time or not: what the installed fonts must draw.

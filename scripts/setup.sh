@@ -16,7 +16,8 @@ BUILD_PACKAGES+=("${FONT_PACKAGES[@]}")
 # tools and checks, the locales' sources.
 TEST_PACKAGES=(xvfb xdotool python3 python3-xlib dbus dbus-session-bus-common strace at-spi2-core python3-pyatspi
   desktop-file-utils appstream dpkg-dev metacity openbox xfwm4 mutter kwin-x11 x11-xserver-utils wmctrl x11-utils
-  imagemagick dbus-x11 weston qt6-wayland lintian librsvg2-bin qt6ct picom locales)
+  imagemagick dbus-x11 weston qt6-wayland lintian librsvg2-bin qt6ct picom locales
+  orca)
 # What scripts/test needs to make the Debian 13 root and run the suite inside it.
 ROOT_PACKAGES=(debootstrap util-linux)
 

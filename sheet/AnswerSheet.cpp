@@ -44,6 +44,7 @@ void AnswerSheet::ResetAllBoxes(bool untick) {
     if (!box) continue;
     box->SetFontColor(clBlack);
     box->SetBold(false);
+    box->SetMarkedCorrect(false);
     if (untick) box->SetChecked(false);
   }
 }
@@ -92,6 +93,7 @@ void AnswerSheet::ToggleAnswers() {
     if (!box) continue;
     box->SetFontColor(clRed);
     box->SetBold(true);
+    box->SetMarkedCorrect(true);
   }
 }
 

@@ -23,6 +23,9 @@ class ChoiceBox {
   virtual void SetChecked(bool checked) = 0;
   virtual void SetFontColor(TColor color) = 0;
   virtual void SetBold(bool bold) = 0;
+  // Whether assistive technology hears the box as the correct answer, which the
+  // colour and weight show on the screen.
+  virtual void SetMarkedCorrect(bool marked) = 0;
 
  protected:
   ~ChoiceBox() = default;
@@ -55,6 +58,8 @@ struct Unit2Vars {
 
 inline constexpr const char* ShowAnswersCaption = "正解表示";
 inline constexpr const char* HideAnswersCaption = "正解消去";
+// What a correct box says while the answers are shown.
+inline constexpr const char* CorrectAnswerDescription = "正解";
 
 // The sheet's title for a year, which opening the sheet sets.
 inline std::string TitleOf(std::string_view yearName) { return std::string(yearName) + "学科試験"; }

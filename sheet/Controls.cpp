@@ -5,6 +5,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "Accessibility.h"
+
 namespace forms {
 
 void TCheckBox::SetFontColor(sheet::TColor color) {
@@ -22,6 +24,11 @@ void TCheckBox::SetBold(bool bold) {
   QFont f = font();
   f.setBold(bold);
   setFont(f);
+}
+
+void TCheckBox::SetMarkedCorrect(bool marked) {
+  const QString description = marked ? QString::fromUtf8(sheet::CorrectAnswerDescription) : QString();
+  if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 void TCheckBox::paintEvent(QPaintEvent* event) {
@@ -50,6 +57,7 @@ TRadioGroup::TRadioGroup(std::span<const std::string_view> items, int columns, Q
     button->setObjectName(QStringLiteral("RadioGroupItem%1").arg(id));
     group_.addButton(button, id++);
   }
+  accessibility::WalkWithArrows(group_);
 }
 
 void TRadioGroup::SetItemIndex(int index) {

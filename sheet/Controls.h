@@ -24,6 +24,7 @@ class TCheckBox final : public QCheckBox, public sheet::ChoiceBox {
   void SetChecked(bool checked) override { setChecked(checked); }
   void SetFontColor(sheet::TColor color) override;
   void SetBold(bool bold) override;
+  void SetMarkedCorrect(bool marked) override;  // its accessible description
 
   // The caption's colour and weight.
   QColor FontColor() const { return palette().color(QPalette::WindowText); }

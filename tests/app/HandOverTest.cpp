@@ -171,4 +171,22 @@ TEST_F(HandOverInput, AKeyWhoseReleaseWentElsewhereLandsWhenPressedAnew) {
   EXPECT_EQ(p.Form2.Button3->text(), "正解消去") << "Enter stayed dropped for good";
 }
 
+// While a screen reader listens to the keyboard, Qt's AT-SPI bridge hands every key
+// on as a copy stamped 0: the clock tells the rest of the gesture from a new press.
+TEST_F(HandOverInput, KeysWithoutTimeStampsGoByTheClock) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  auto space = [&] {
+    Key(QEvent::KeyPress, 0);
+    Key(QEvent::KeyRelease, 0);
+  };
+  space();
+  ASSERT_TRUE(p.Form2.isVisible());
+  const int box = p.Form2.focusWidget()->objectName().mid(8).toInt();
+  space();
+  EXPECT_EQ(Ticked(), std::vector<int>{}) << "the second press of Space at once ticked";
+  QTest::qWait(interval + 50);
+  space();
+  EXPECT_EQ(Ticked(), std::vector<int>{box}) << "Space stayed dropped for good";
+}
+
 }  // namespace

@@ -130,7 +130,8 @@ class Session:
         WM_NAME holds compound text, which tools in the C locale cannot read). A manager may
         title its frame alike (mutter 48 draws frames in a client of its own): the client
         window is the one the manager marked with WM_STATE, else, unmanaged, the deepest
-        such window, as a frame holds its client and never the reverse."""
+        such window, as a frame holds its client and never the reverse, a shown one before
+        one that is not (Qt titles its hidden helper windows with the program's name)."""
         want = title.encode()
         name, utf8 = self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING")
         state = self.d.intern_atom("WM_STATE")
@@ -143,7 +144,8 @@ class Session:
                     if prop is not None and bytes(prop.value) == want:
                         if w.get_full_property(state, X.AnyPropertyType) is not None:
                             return w.id
-                        found = w.id
+                        if found is None or self.viewable(w.id) or not self.viewable(found):
+                            found = w.id
                     below.extend(w.query_tree().children)
                 except error.BadWindow:  # gone meanwhile
                     continue

@@ -4,9 +4,15 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <array>
 #include <memory>
+#include <string_view>
 
+#include "Accessibility.h"
+#include "Controls.h"
 #include "Unit2.h"
 
 namespace {
@@ -20,6 +26,8 @@ QAccessibleInterface* FindByName(QAccessibleInterface* root, const QString& name
 }
 
 struct Accessibility : testing::Test {
+  static void SetUpTestSuite() { accessibility::Install(); }  // as the program does at start
+
   exam::YearChoice unit1{0, "平成21年度"};
   sheet::Unit2Vars unit2;
   std::unique_ptr<TForm2> form = std::make_unique<TForm2>(unit1, unit2);
@@ -78,6 +86,84 @@ TEST_F(Accessibility, ToggleABoxAndScoreThroughActions) {
       ->doAction(QAccessibleActionInterface::toggleAction());
   full->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(QTest::qWaitFor([&] { return NameOf("Label19") == "1"; }, 2000));
+}
+
+// A screen reader holds what lies in an object with a window's role to be in a window of
+// its own, which is not active: a panel as a plain QFrame has the role Border (AT-SPI's frame).
+TEST_F(Accessibility, NoObjectBelowTheWindowHasTheRoleOfAWindow) {
+  int groupings = 0;
+  auto walk = [&](auto&& self, QAccessibleInterface* node, int depth) -> void {
+    for (int i = 0; i < node->childCount(); ++i) {
+      QAccessibleInterface* child = node->child(i);
+      const QAccessible::Role role = child->role();
+      EXPECT_TRUE(role != QAccessible::Border && role != QAccessible::Window && role != QAccessible::Dialog)
+          << child->text(QAccessible::Name).toStdString() << " has role " << role;
+      groupings += role == QAccessible::Grouping;
+      self(self, child, depth + 1);
+    }
+  };
+  walk(walk, Root(), 0);
+  EXPECT_EQ(groupings, 64 + 6 + 1);  // the question boxes, the six panels, the exam frame
+  for (int panel = 1; panel <= 6; ++panel)
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QString("Panel%1").arg(panel)))
+                  ->role(),
+              QAccessible::Grouping)
+        << panel;
+}
+
+// The highlight of the answers is heard too: each correct box is described as such
+// while they are shown, and no box once they are hidden, cleared or opened anew.
+TEST_F(Accessibility, TheCorrectBoxesAreDescribedAsCorrectWhileTheAnswersAreShown) {
+  auto described = [&] {
+    std::vector<int> boxes;
+    for (int n = 1; n <= 256; ++n) {
+      const QString d =
+          QAccessible::queryAccessibleInterface(form->findChild<QCheckBox*>(QString("CheckBox%1").arg(n)))
+              ->text(QAccessible::Description);
+      if (!d.isEmpty()) {
+        EXPECT_EQ(d, "正解") << n;
+        boxes.push_back(n);
+      }
+    }
+    return boxes;
+  };
+  std::vector<int> correct;
+  for (int q = 1; q <= 64; ++q) correct.push_back(exam::BoxNumber(q, unit2.AnswerKey[q]));
+  const std::pair<const char*, void (TForm2::*)()> steps[] = {
+      {"shown", &TForm2::Button3Click}, {"hidden", &TForm2::Button3Click},
+      {"shown", &TForm2::Button3Click}, {"cleared", &TForm2::Button4Click},
+      {"shown", &TForm2::Button3Click}, {"scored", &TForm2::Button1Click},
+      {"reopened", &TForm2::FormShow},
+  };
+  for (auto [state, step] : steps) {
+    (form.get()->*step)();
+    const bool shown = std::string_view(state) == "shown" || std::string_view(state) == "scored";
+    EXPECT_EQ(described(), shown ? correct : std::vector<int>{}) << state;
+    EXPECT_EQ(form->Button3->text(), shown ? "正解消去" : "正解表示") << state;
+  }
+}
+
+// The year list's arrow keys walk every year in order and wrap, the check going along.
+TEST(YearList, ArrowKeysWalkEveryItemInOrderAndWrap) {
+  constexpr std::array<std::string_view, 4> years = {"平成21年度", "平成20年度", "平成19年度", "平成18年度"};
+  QWidget window;
+  forms::TRadioGroup group(years, 2, &window);
+  group.setGeometry(0, 0, 361, 153);
+  group.ArrangeButtons();
+  group.SetItemIndex(0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::pair<Qt::Key, int> walk[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2},  {Qt::Key_Down, 3},
+                                          {Qt::Key_Down, 0}, {Qt::Key_Right, 1}, {Qt::Key_Right, 2},
+                                          {Qt::Key_Up, 1},   {Qt::Key_Up, 0},    {Qt::Key_Up, 3},
+                                          {Qt::Key_Left, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 0}};
+  int at = 0;
+  for (auto [key, to] : walk) {
+    QTest::keyClick(group.buttons()[at], key);
+    EXPECT_EQ(group.ItemIndex(), to) << "key " << key << " from " << at;
+    EXPECT_TRUE(group.buttons()[to]->hasFocus()) << "key " << key << " from " << at;
+    at = to;
+  }
 }
 
 }  // namespace

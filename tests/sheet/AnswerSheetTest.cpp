@@ -34,6 +34,7 @@ struct Fixture : testing::Test {
       ASSERT_FALSE(mem.boxes[b].checked) << b;
       ASSERT_EQ(mem.boxes[b].color, clBlack) << b;
       ASSERT_FALSE(mem.boxes[b].bold) << b;
+      ASSERT_FALSE(mem.boxes[b].markedCorrect) << b;
       ASSERT_EQ(unit2.CheckBoxes[b], &mem.boxes[b]) << b;
     }
     EXPECT_FALSE(sheet.AnswersShown());
@@ -96,6 +97,7 @@ TEST_F(Fixture, ToggleHighlightsExactlyTheCorrectBoxesAndBack) {
     const bool correct = b == CorrectBox(exam::QuestionOfBox(b));
     EXPECT_EQ(mem.boxes[b].color, correct ? clRed : clBlack) << b;
     EXPECT_EQ(mem.boxes[b].bold, correct) << b;
+    EXPECT_EQ(mem.boxes[b].markedCorrect, correct) << b;  // heard as well as seen
   }
   EXPECT_EQ(CountHighlighted(), 64);
   EXPECT_TRUE(mem.boxes[2].checked);
@@ -106,7 +108,8 @@ TEST_F(Fixture, ToggleHighlightsExactlyTheCorrectBoxesAndBack) {
   EXPECT_EQ(mem.toggleCaption, "正解表示");
   EXPECT_EQ(unit2.BoxNo, 257);
   EXPECT_EQ(CountHighlighted(), 0);
-  for (int b = 1; b <= 256; ++b) EXPECT_FALSE(mem.boxes[b].bold || mem.boxes[b].color != clBlack) << b;
+  for (int b = 1; b <= 256; ++b)
+    EXPECT_FALSE(mem.boxes[b].bold || mem.boxes[b].color != clBlack || mem.boxes[b].markedCorrect) << b;
   EXPECT_TRUE(mem.boxes[2].checked);
 }
 

@@ -14,10 +14,12 @@ struct MemoryBox final : ChoiceBox {
   void SetChecked(bool value) override { checked = value; }
   void SetFontColor(TColor value) override { color = value; }
   void SetBold(bool value) override { bold = value; }
+  void SetMarkedCorrect(bool value) override { markedCorrect = value; }
 
   bool checked = false;
   TColor color = clBlack;
   bool bold = false;
+  bool markedCorrect = false;
 };
 
 class MemorySheet final : public SheetControls {
