@@ -10,6 +10,7 @@
 #include "FixedWindow.h"
 #include "HandOver.h"
 #include "Placement.h"
+#include "Session.h"
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -54,12 +55,14 @@ struct Program {
 inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); }
 
 // Once the application exists and the machine's checks have passed, before the
-// windows are made: the threads that painting waits on, the design's palette, and
-// the desktop's name.
+// windows are made: the threads that painting waits on, the design's palette, the
+// desktop's name, Qt's own texts in the user's language, and the end with the session.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
   appearance::KeepDesignPalette();
   SetApplicationTitle();
+  session::TranslateQtTexts();
+  session::EndWithTheSession();
 }
 
 // Every text the windows show, set at run time or not: what the installed fonts must draw.

@@ -6,6 +6,9 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libbenchmark-dev qt6-base
 # The font the windows are laid out in, and the stand-ins the tests lay them out in too.
 FONT_PACKAGES=(fonts-monapo fonts-mona fonts-horai-umefont fonts-konatu fonts-ipafont-gothic)
 BUILD_PACKAGES+=("${FONT_PACKAGES[@]}")
+# What the tests of the program in a user's session run: a session manager, input methods
+# in Japanese mode, kwin's Breeze decoration, and Qt's own translations (a dependency of the package).
+SESSION_TEST_PACKAGES=(xfce4-session ibus ibus-anthy fcitx5 fcitx5-anthy fcitx5-frontend-qt6 kwin-style-breeze qt6-translations-l10n)
 
 ensure_packages() {
   local missing=() p
