@@ -31,7 +31,7 @@ done
 [ -x "$scratch/root/usr/bin/kakomon-saiten" ]
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-wayland fonts-monapo; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-wayland qt6-translations-l10n fonts-monapo; do
   grep -q "\b$p\b" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
 done
 # Every dependency is a package Debian knows.
