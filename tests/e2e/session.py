@@ -109,16 +109,28 @@ class UserSession(Session):
         return [line for line in self.err.read().splitlines() if line.strip()]
 
 
-def running_copies(program):
-    """Processes of the program, whoever started them."""
-    found = []
-    for exe in glob.glob("/proc/[0-9]*/exe"):
+def running_copies(program, manager):
+    """Processes of the program that the session manager started (other tests may run
+    the program at the same time)."""
+    parents, copies = {}, []
+    for stat in glob.glob("/proc/[0-9]*/stat"):
         try:
-            if os.path.realpath(exe) == os.path.realpath(program):
-                found.append(int(exe.split("/")[2]))
-        except OSError:
+            with open(stat) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            pid = int(stat.split("/")[2])
+            parents[pid] = int(fields[1])
+            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(program):
+                copies.append(pid)
+        except (OSError, ValueError, IndexError):
             continue
-    return found
+
+    def started_by_manager(pid):
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == manager.pid:
+                return True
+        return False
+    return [pid for pid in copies if started_by_manager(pid)]
 
 
 def login(s, number):
@@ -131,7 +143,7 @@ def login(s, number):
     s.env.pop("SESSION_MANAGER", None)  # set, it tells xfce4-session that a session manager runs
     manager = s.group(["xfce4-session", "--disable-tcp"], f"xfce4-session.{number}.log")
     deadline = time.monotonic() + STEP_TIMEOUT
-    while not os.path.exists(told) and not running_copies(s.program):
+    while not os.path.exists(told) and not running_copies(s.program, manager):
         if manager.poll() is not None or time.monotonic() > deadline:
             with open(os.path.join(s.tmp, f"xfce4-session.{number}.log"), errors="replace") as log:
                 raise Failure(f"xfce4-session did not start its session: {log.read()[-1500:]}")
@@ -159,7 +171,7 @@ def logout(s, manager):
 def logout_with(s, number, state, reach):
     """One login, the program started and brought to `state`, and a logout."""
     manager, address = login(s, number)
-    expect(address is not None and not running_copies(s.program),
+    expect(address is not None and not running_copies(s.program, manager),
            f"login {number + 1}: the session starts no copy of the program")
     s.env["SESSION_MANAGER"] = address
     s.launch_logged()
@@ -197,14 +209,14 @@ def run_logout(s):
             print(f"FAIL: {e}")
             failed.append(state)
         finally:
-            for p in [s.app, *s.groups]:
+            for p in [*([s.app] if getattr(s, "app", None) else []), *s.groups]:
                 if p.poll() is None:
                     p.kill()
                 p.wait()
             s.groups.clear()
     # The next login, with the session saved last.
     manager, _ = login(s, 2)
-    copies = running_copies(s.program)
+    copies = running_copies(s.program, manager)
     expect(not copies, f"the next login does not start the program again (running: {copies})")
     if failed:
         raise Failure(f"the logout failed with {' and with '.join(failed)}")
