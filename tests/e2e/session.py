@@ -26,6 +26,9 @@ from e2e import SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failur
 from e2e import box_rect  # noqa: E402
 
 PREFIX = "kakomon-saiten: "
+# How long xfce4-session 4.18 waits at a logout for its clients to end before it ends
+# without them (its DIE_TIMEOUT).
+GIVES_UP = 7.0
 # The session manager's channel: no agents, and a session of one client, which writes
 # down SESSION_MANAGER for the test (FILE) and ends; no session at all would never
 # finish starting.
@@ -182,8 +185,11 @@ def logout_with(s, number, state, reach):
     print(f"logout with {state}: the program ended after {ended.get('program', -1):.3f} s, "
           f"the session manager after {ended.get('session manager', -1):.3f} s")
     expect("program" in ended and "session manager" in ended, f"with {state}: both end on the logout")
-    expect(ended["program"] <= ended["session manager"],
-           f"with {state}: the program ends when the session asks, before the session manager does")
+    # The program's own end may come after the session manager's, its atexit work (a
+    # sanitizer's) after it has left the session; what it must not do is hold the session
+    # until the manager gives up on it, drops its connection and ends.
+    expect(ended["session manager"] < GIVES_UP,
+           f"with {state}: the session manager ends before it would give up on a client ({GIVES_UP:.0f} s)")
     lines = s.lines()
     expect(s.app.returncode == 0 and all(line.startswith(PREFIX) for line in lines),
            f"with {state}: exit status 0, no line but the program's (got {s.app.returncode}, {lines[:3]})")
