@@ -6,13 +6,15 @@ else of a desktop starts.
 Usage: session.py PROGRAM logout | input-method ibus-hung|ibus|fcitx5
 
 logout: under xfce4-session, an XSMP session manager, a logout with the selection
-    window shown and one with the sheet shown: the program ends at once when the
-    session asks, with exit status 0 and no line, before the session manager ends;
-    and the next login does not start it again.
+    window shown and one with the sheet shown: the program ends when the session
+    asks, with exit status 0 and no line, without holding the session (which ends
+    before it would give up on the program); the saved session leaves it out, and
+    the next login does not start it again.
 input-method: with QT_IM_MODULE naming an input method whose daemon runs in Japanese
     mode (ibus with anthy, fcitx5 with anthy) or does not answer (ibus-daemon
     stopped), the selection window shows and the keys work: Space on 選択して開始 opens
-    the sheet, Space there ticks the first box."""
+    the sheet, Space there ticks the first box; the program loads no input-method
+    module."""
 
 import glob
 import os
@@ -48,7 +50,8 @@ XFCE4_SESSION_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
       <property name="Count" type="int" value="1"/>
       <property name="Client0_Command" type="array">
         <value type="string" value="sh"/><value type="string" value="-c"/>
-        <value type="string" value="printf %s &quot;$SESSION_MANAGER&quot; &gt; FILE.part &amp;&amp; mv FILE.part FILE"/>
+        <value type="string"
+               value="printf %s &quot;$SESSION_MANAGER&quot; &gt; FILE.part &amp;&amp; mv FILE.part FILE"/>
       </property>
       <property name="Client0_Priority" type="int" value="15"/>
       <property name="Client0_PerScreen" type="bool" value="false"/>
@@ -311,8 +314,9 @@ def run_input_method(s, kind):
 
 
 def main():
+    methods = ("ibus-hung", "ibus", "fcitx5")
     if len(sys.argv) < 3 or sys.argv[2] not in ("logout", "input-method") or (
-            sys.argv[2] == "input-method" and (len(sys.argv) < 4 or sys.argv[3] not in ("ibus-hung", "ibus", "fcitx5"))):
+            sys.argv[2] == "input-method" and (len(sys.argv) < 4 or sys.argv[3] not in methods)):
         print(__doc__)
         return 2
     program, mode = os.path.abspath(sys.argv[1]), sys.argv[2]
