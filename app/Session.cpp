@@ -38,13 +38,13 @@ void NeverRestart(QSessionManager& manager) { manager.setRestartHint(QSessionMan
 }  // namespace
 
 void DeclineInputMethods() {
-  // Qt's platform plugins load the input context that QT_IM_MODULE names (Qt 6.7 on:
-  // the first of QT_IM_MODULES that loads), and for a name they cannot load Qt's
-  // compose module instead; "none" is the one value that they take for no input
-  // context at all (QXcbIntegration::initialize; QWaylandIntegration finds no plugin
-  // of that name). The user's value would otherwise load ibus's or fcitx's module,
-  // which asks its daemon over D-Bus before the first window shows, and waits for
-  // ever on a daemon that does not answer.
+  // Qt's platform plugins load the input context that QT_IM_MODULE names (Qt 6.7 on,
+  // QT_IM_MODULES comes first: a list), and the X11 one loads Qt's compose module for
+  // an unset or unknown name (QXcbIntegration::initialize); "none" is the value it takes
+  // for no input context at all, not even compose (Qt 6.4: neither module is mapped).
+  // The Wayland one loads the plugin named, and there is none of that name. The user's
+  // value would otherwise load ibus's or fcitx's module, which asks its daemon over
+  // D-Bus before the first window shows, and waits for ever on one that does not answer.
   qputenv("QT_IM_MODULE", "none");
   qputenv("QT_IM_MODULES", "none");
 }
