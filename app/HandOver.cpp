@@ -48,6 +48,11 @@ void HandOverGuard::HandOver() {
   pointer_ = QCursor::pos();
   gestureKey_ = lastKey_;
   gestureKeyHeld_ = lastKey_ && lastKeyDown_;
+  // A key seen within the double-click interval made it; a key seen before that did
+  // not, and the hand-over is one that no input of the program's made (a window
+  // manager's close box, whose click the program never saw).
+  byKey_ = lastKey_ && lastInputSeen_.isValid() &&
+           lastInputSeen_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
   droppedButtons_.clear();
   droppedKeys_.clear();
 }
@@ -67,7 +72,7 @@ bool HandOverGuard::DropMouse(const QMouseEvent& event) {
   const int button = static_cast<int>(event.button());
   // A release goes with its press; a press anew means the last release went elsewhere.
   if (droppedButtons_.erase(button) > 0 && event.type() == QEvent::MouseButtonRelease) return true;
-  if (event.type() == QEvent::MouseButtonRelease) return false;
+  if (event.type() == QEvent::MouseButtonRelease || byKey_) return false;
   // A press, or the double-click that follows one: the gesture's next click stands
   // where its first one did, as Qt measures a double-click.
   const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
@@ -111,6 +116,7 @@ bool HandOverGuard::eventFilter(QObject* watched, QEvent* event) {
       const auto& mouse = static_cast<const QMouseEvent&>(*event);
       if (DropMouse(mouse)) return true;
       lastInput_ = mouse.timestamp();
+      lastInputSeen_.start();
       lastKey_.reset();
       return false;
     }
@@ -120,6 +126,7 @@ bool HandOverGuard::eventFilter(QObject* watched, QEvent* event) {
       const auto& key = static_cast<const QKeyEvent&>(*event);
       if (DropKey(key)) return true;
       lastInput_ = key.timestamp();
+      lastInputSeen_.start();
       lastKey_ = key.key();
       lastKeyDown_ = event->type() == QEvent::KeyPress;
       return false;

@@ -11,6 +11,7 @@
 #include "FixedWindow.h"
 #include "HandOver.h"
 #include "Placement.h"
+#include "Session.h"
 #include "Startup.h"
 #include "Style.h"
 #include "Unit1.h"
@@ -58,13 +59,16 @@ inline void SetApplicationTitle() { desktop::Identify(Unit1::ApplicationTitle); 
 
 // Once the application exists and the machine's checks have passed, before the
 // windows are made: the threads that painting waits on, a style that holds the
-// design, its palette, the desktop's name, and what assistive technology is told.
+// design, its palette, the desktop's name, what assistive technology is told, Qt's
+// own texts in the user's language, and the end with the session.
 inline void PrepareApplication() {
   startup::StartPaintingThreads();
   forms::UseAStyleThatHoldsTheDesign();
   appearance::KeepDesignPalette();
   SetApplicationTitle();
   accessibility::Install();
+  session::TranslateQtTexts();
+  session::EndWithTheSession();
 }
 
 // Every text the windows show, set at run time or not: what the installed fonts must draw.

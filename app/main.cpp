@@ -2,6 +2,7 @@
 
 #include "FontCheck.h"
 #include "Program.h"
+#include "Session.h"
 #include "Startup.h"
 #include "WindowName.h"
 #include "WindowWatch.h"
@@ -16,6 +17,7 @@ int main(int, char* argv[]) {
   startup::IgnoreUnusableScale();
   startup::KeepOffAutolaunchedBus();
   startup::LeaveSilentBuses();
+  session::DeclineInputMethods();
   startup::GuardDisplayOpening();
   xserver::GuardOpening();
   // The program takes no command line: Qt sees the program's name alone, so none of

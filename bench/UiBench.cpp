@@ -64,6 +64,7 @@
 #include "Controls.h"
 #include "FormBuilder.h"
 #include "Program.h"
+#include "Session.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -396,6 +397,7 @@ int OnScreen(bool floor) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  session::DeclineInputMethods();  // as the program does before its application
   QApplication app(argc, argv);
   const char* mode = argc > 1 ? argv[1] : "";
   const char* arg = argc > 2 ? argv[2] : "";

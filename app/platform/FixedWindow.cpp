@@ -47,8 +47,12 @@ class MoveAndClose final : public QObject {
       if (xcb_connection_t* c = x11::Connection(); c && window_->windowHandle())
         AskOnlyMoveAndClose(window_, c);
     } else if (event->type() == QEvent::WindowStateChange && (window_->windowState() & Qt::WindowMinimized)) {
-      // Mapped again, the window is back as it was: its state without the minimising.
+      // Mapped again, the window is back as it was: its state without the minimising,
+      // and active, its focus where it was. The manager maps it again without activating
+      // it (kwin_x11, openbox), and the keys would go nowhere; Qt asks for the activation
+      // once the window is mapped (QXcbWindow::requestActivate).
       window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+      window_->activateWindow();
     }
     return false;
   }

@@ -148,6 +148,23 @@ TEST_F(HandOverInput, AClickElsewhereOnTheSheetAtOnceTicks) {
   EXPECT_EQ(Ticked(), std::vector<int>{1}) << "only the double-click's own place is kept clear";
 }
 
+TEST_F(HandOverInput, AClickRightAfterAKeyboardStartTicks) {
+  // Start by Space (on its release) or by Enter (on its press), the pointer resting
+  // where CheckBox37 comes to stand: no click is part of a key's gesture.
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Enter");
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    Key(QEvent::KeyPress, time, key);
+    Key(QEvent::KeyRelease, time + 10, key);
+    ASSERT_TRUE(p.Form2.isVisible());
+    Click(time + 60);
+    EXPECT_EQ(Ticked(), std::vector<int>{37}) << "the click right after the start was dropped";
+    p.Form2.close();
+    QTest::qWait(interval + 50);
+    time += 10'000;
+  }
+}
+
 TEST_F(HandOverInput, EnterHeldOnStartRepeatsNothingOnTheSheet) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
   Key(QEvent::KeyPress, time, Qt::Key_Return);  // start takes Enter as it is pressed

@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
                  box_rect, expect, run_in)
-from Xlib import X, Xatom, Xutil, protocol  # noqa: E402
+from Xlib import X, Xatom, Xutil, display, protocol  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "data",
                              "jp.kakomon.Saiten.desktop")
@@ -251,6 +251,58 @@ def check_fixed(s, wid, place):
            f"unmaximised, at {place} (now {now}, {' '.join(states) or 'no state'})")
 
 
+def active_window(s):
+    return (s.property(s.root.id, "_NET_ACTIVE_WINDOW") or [0])[0]
+
+
+def keys(s, *names):
+    subprocess.run(["xdotool", "key", "--delay", "20", *names], env=s.env, timeout=STEP_TIMEOUT, check=True)
+
+
+def check_minimise(s, form1):
+    """Where the manager offers minimising all the same (its button and its window
+    menu's entry follow the allowed actions), the selection window minimised by the
+    manager comes back at once, active, with the keyboard focus where it was: on 終了,
+    two Tabs from 選択して開始, to which two Shift+Tabs lead back, and Space starts."""
+    allowed = [s.d.get_atom_name(a) for a in s.property(form1, "_NET_WM_ALLOWED_ACTIONS") or []]
+    offered = "_NET_WM_ACTION_MINIMIZE" in allowed
+    print(f"{s.manager} {'offers' if offered else 'does not offer'} minimising the selection window")
+    if s.manager == "none" or not offered:
+        return False
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(form1)], env=s.env, timeout=STEP_TIMEOUT, check=True)
+    s.wait("the selection window is active", lambda: active_window(s) == form1)
+    keys(s, "Tab", "Tab")  # to 終了
+    watcher = display.Display(s.env["DISPLAY"])  # sees the window go and come back, however quickly
+    watcher.create_resource_object("window", form1).change_attributes(event_mask=X.StructureNotifyMask)
+    watcher.sync()
+    window = s.d.create_resource_object("window", form1)
+    minimise = protocol.event.ClientMessage(window=window, client_type=s.d.intern_atom("WM_CHANGE_STATE"),
+                                            data=(32, [Xutil.IconicState, 0, 0, 0, 0]))
+    s.root.send_event(minimise, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    s.d.sync()
+    start = time.monotonic()
+    seen = []
+
+    def gone_and_back():
+        while watcher.pending_events():
+            seen.append(watcher.next_event().type)
+        return X.UnmapNotify in seen and X.MapNotify in seen[seen.index(X.UnmapNotify):]
+    s.wait("the manager minimises the selection window and it comes back", gone_and_back)
+    watcher.close()
+    s.wait("the selection window is shown again",
+           lambda: s.viewable(form1) and (s.property(form1, "WM_STATE") or [0])[0] == Xutil.NormalState)
+    deadline = time.monotonic() + 2.0
+    while active_window(s) != form1 and time.monotonic() < deadline:
+        time.sleep(0.02)
+    now = active_window(s)
+    print(f"back after {time.monotonic() - start:.2f} s; _NET_ACTIVE_WINDOW {now:#x} (the selection window {form1:#x})")
+    expect(now == form1, f"under {s.manager} the selection window comes back from a minimise active")
+    keys(s, "shift+Tab", "shift+Tab", "space")
+    s.window(SHEET_TITLE, "Space on 選択して開始, two Shift+Tabs back from where the focus was, opens the sheet")
+    print("ok: the focus came back where it was, and the next keys work")
+    return True
+
+
 def check_inside_work_area(s, frame):
     ax, ay, aw, ah = s.work_area()
     x, y, w, h = frame
@@ -341,6 +393,9 @@ def run(s):
         now = s.settled(form1, "the selection window stands still again")
         expect(now == place, f"round {r}: the selection window is back where it was {place} (now {now})")
 
+    if check_minimise(s, form1):
+        s.close_by_manager(s.window(SHEET_TITLE, "the sheet"))
+        form1 = s.window(SELECTION_TITLE, "the selection window returns after the minimise")
     s.close_by_manager(form1)
     s.wait("the program ends", lambda: s.app.poll() is not None)
     expect(s.app.returncode == 0, f"the program ends with exit code 0 (got {s.app.returncode})")

@@ -2,7 +2,8 @@
 """The rest of a gesture at a hand-over between the two windows, by real input under
 Xvfb: of a double-click on 選択して開始, of Space pressed twice quickly on it, or of a
 click where the pointer stood as the sheet closed, nothing reaches the window that
-takes over. A deliberate click on the sheet a moment later ticks as before.
+takes over. A deliberate click on the sheet a moment later ticks as before, and so
+does a click right after a start by Space, where the pointer rested.
 
 Usage: gestures.py PROGRAM SCREEN"""
 
@@ -13,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (CLEAR, SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
-                 expect, run_in)
+from e2e import (CLEAR, SELECTION_TITLE, SHEET_AT, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure,  # noqa: E402
+                 Session, expect, run_in)
 
 # Longer than any double-click interval a desktop sets by default (Qt's own is 400 ms).
 SETTLE = 1.0
@@ -132,10 +133,38 @@ def check_selection(s, what):
     print(f"ok: {what}: start opens the sheet again")
 
 
+# Where the pointer rests while Space starts: over this box of the sheet to come.
+RESTING_ON = (2, 3)
+
+
+def space_then_click(s, form1):
+    """Space on 選択して開始, the pointer resting where a box of the sheet comes to stand,
+    and a click there as soon as the sheet shows."""
+    x, y, _, _ = indicator(*RESTING_ON)
+    xdotool(s, "mousemove", str(SHEET_AT[0] + x + 6), str(SHEET_AT[1] + y + 7))
+    xdotool(s, "windowfocus", "--sync", str(form1))
+    start = time.monotonic()
+    xdotool(s, "key", "--delay", "0", "space")
+    deadline = start + STEP_TIMEOUT
+    while not s.shown(SHEET_TITLE) and time.monotonic() < deadline:
+        time.sleep(0.002)
+    xdotool(s, "click", "--delay", "0", "1")
+    print(f"the click came {1000 * (time.monotonic() - start):.0f} ms after Space")
+
+
+def check_clicked(s, what):
+    form2 = wait_shown(s, SHEET_TITLE)
+    s.wait(f"{what}: the click ticks 問題{RESTING_ON[0]} choice {RESTING_ON[1]}",
+           lambda: sheet_state(s, form2)[0] == [RESTING_ON])
+    print(f"ok: {what}: the click ticks 問題{RESTING_ON[0]} choice {RESTING_ON[1]}")
+    s.click(form2, CLEAR)
+
+
 CASES = (  # what, the gesture on the selection window, what must then be seen
     ("a double-click on 選択して開始", double_click_start, check_sheet),
     ("Space twice 40 ms apart on 選択して開始", space_twice, check_sheet),
     ("a click on 選択して開始 right after the sheet is closed", close_then(click_start_again), check_selection),
+    ("a click where the pointer rests right after Space on 選択して開始", space_then_click, check_clicked),
 )
 
 

@@ -37,7 +37,7 @@ qt_packages=()
 for lib in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6; do
   qt_packages+=("$(dpkg-query -S "*/$lib" | cut -d: -f1 | head -1)")
 done
-for p in "${qt_packages[@]}" qt6-qpa-plugins qt6-wayland fonts-monapo; do
+for p in "${qt_packages[@]}" qt6-qpa-plugins qt6-wayland qt6-translations-l10n fonts-monapo; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || { echo "the package does not depend on $p"; exit 1; }
 done
 # Every dependency is a package Debian knows.
