@@ -21,9 +21,10 @@ TEST_PACKAGES=(xvfb xdotool python3 python3-xlib dbus dbus-session-bus-common st
 # What the tests of the program in a user's session run: a session manager, input methods
 # in Japanese mode, kwin's Breeze decoration, and Qt's own translations (a dependency of the package).
 SESSION_TEST_PACKAGES=(xfce4-session ibus ibus-anthy fcitx5 fcitx5-anthy fcitx5-frontend-qt6 kwin-style-breeze qt6-translations-l10n)
-# The styles the style tests draw both windows in besides Qt's own (Breeze is KDE's Qt 6
-# style on Debian 13 only).
-STYLE_TEST_PACKAGES=(adwaita-qt6 kde-style-breeze)
+# The styles the style tests draw both windows in besides Qt's own; Debian 12's Breeze is
+# for Qt 5 alone.
+STYLE_TEST_PACKAGES=(adwaita-qt6)
+[ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ] || STYLE_TEST_PACKAGES+=(kde-style-breeze)
 TEST_PACKAGES+=("${SESSION_TEST_PACKAGES[@]}" "${STYLE_TEST_PACKAGES[@]}")
 # What scripts/test needs to make the Debian 13 root and run the suite inside it.
 ROOT_PACKAGES=(debootstrap util-linux)
