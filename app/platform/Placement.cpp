@@ -68,7 +68,7 @@ void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
   if (!handle) {
     window->move(at);  // before the native window exists a top-level's position is its frame's
   } else if (KnownFrame(window)) {
-    handle->setFramePosition(at);
+    if (!system::MoveFrameTo(window, at)) handle->setFramePosition(at);
   } else {
     // The frame still unknown: the client's place, as far as the expected frame tells.
     window->move(at + QPoint(expected.left(), expected.top()));

@@ -1,5 +1,5 @@
 // What each window system does its own way: the shared parts of this folder call these,
-// and the files of x11/ (X11 and Wayland on a POSIX system) define them.
+// and the files of x11/ (X11 and Wayland on a POSIX system) or windows/ define them.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +33,10 @@ namespace placement::system {
 // The margins of the frame around `window`, which has a native window, as the window
 // system states them; none while it has not stated them yet.
 std::optional<QMargins> FrameMargins(const QWidget* window);
+
+// Puts the frame of `window`, whose margins are known, at `at` where Qt's own request
+// would put another rectangle there; false where it would not.
+bool MoveFrameTo(QWidget* window, QPoint at);
 
 // Puts the shown and framed `window`'s frame at `to`, its client of `client` size, in
 // one request, where Qt's own requests would put it elsewhere; false where they do not.

@@ -57,6 +57,9 @@ std::optional<QMargins> FrameMargins(const QWidget* window) {
   return window->windowHandle()->frameMargins();
 }
 
+// Qt asks for the frame's place with the margins the manager states.
+bool MoveFrameTo(QWidget*, QPoint) { return false; }
+
 bool PutFrameAtOnce(QWidget* window, const QRect& to, QSize client) {
   xcb_connection_t* c = x11::Connection();
   if (!c) return false;
