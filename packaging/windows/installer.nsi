@@ -14,6 +14,7 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "LogicLib.nsh"
 
 !define PRODUCT "2級電気工事施工管理技術検定試験 過去問題採点"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
@@ -103,4 +104,9 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The uninstaller runs as a copy of itself in a folder of the temporary folder, which
+  ; Windows deletes at the next restart; its folder goes after it.
+  ${If} "$EXEDIR" != "$INSTDIR"
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
 SectionEnd

@@ -4,6 +4,7 @@
 
 #include "System.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,6 +13,9 @@ namespace {
 
 HWND Handle(const QWidget* window) { return reinterpret_cast<HWND>(window->windowHandle()->winId()); }
 
+// On Qt's windows platform; the offscreen one of the window tests has no Windows window.
+bool Native() { return QGuiApplication::platformName() == QLatin1String("windows"); }
+
 }  // namespace
 
 // The frame is the window's rectangle less its client area, as Windows itself measures a
@@ -19,6 +23,7 @@ HWND Handle(const QWidget* window) { return reinterpret_cast<HWND>(window->windo
 // takes the resize borders that Windows 10 draws invisibly off every frame, a dialog
 // frame's too, which leaves a dialog frame's margins negative.
 std::optional<QMargins> FrameMargins(const QWidget* window) {
+  if (!Native()) return window->windowHandle()->frameMargins();
   const HWND hwnd = Handle(window);
   RECT outer, client;
   POINT origin{0, 0};
@@ -33,6 +38,7 @@ std::optional<QMargins> FrameMargins(const QWidget* window) {
 // Qt's frame position leaves the invisible borders out: the window's rectangle is placed
 // instead, in the screen's pixels.
 bool MoveFrameTo(QWidget* window, QPoint at) {
+  if (!Native()) return false;
   const qreal dpr = window->devicePixelRatioF();
   return SetWindowPos(Handle(window), nullptr, qRound(at.x() * dpr), qRound(at.y() * dpr), 0, 0,
                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
