@@ -238,9 +238,8 @@ def read_cache(build, name):
 # --- The installed program by real input ------------------------------------------------
 
 class Program:
-    def __init__(self, wine, scale):
+    def __init__(self, wine, scale, exe="C:\\" + INSTALLED.replace("/", "\\") + "\\kakomon-saiten.exe"):
         self.wine, self.scale, self.d, self.root = wine, scale, wine.d, wine.root
-        exe = "C:\\" + INSTALLED.replace("/", "\\") + "\\kakomon-saiten.exe"
         self.app = subprocess.Popen([WINE, exe], env=wine.env, stdin=subprocess.DEVNULL)
         wine.procs.append(self.app)
 
@@ -480,6 +479,43 @@ def use_installed_program(wine, results, scale, screenshots):
             p.app.wait()
 
 
+def without_japanese_fonts(wine, archive, results, screenshots):
+    """The program from the zip, unpacked into a second prefix whose Windows has no font
+    for Japanese (Wine registers every font that fontconfig lists when it makes a prefix):
+    a message box says so, and the program ends with exit status 1 once it is closed."""
+    latin = Wine(os.path.join(wine.scratch, "latin"))
+    conf = os.path.join(latin.scratch, "fonts.conf")
+    with open(conf, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig>'
+                "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                f"<cachedir>{os.path.join(latin.scratch, 'fontconfig')}</cachedir></fontconfig>\n")
+    latin.env["FONTCONFIG_FILE"] = conf
+    latin.env["DISPLAY"], latin.d, latin.root = wine.env["DISPLAY"], wine.d, wine.root
+    latin.window_rects = wine.window_rects
+    try:
+        latin.boot()
+        subprocess.run(["unzip", "-q", archive, "-d", latin.drive_c], check=True, timeout=60)
+        p = Program(latin, 1, exe="C:\\kakomon-saiten\\kakomon-saiten.exe")
+        try:
+            p.wait("the message box", lambda: p.find("過去問題採点"))
+            results.check(not p.find(SELECTION_TITLE),
+                          "the program from the zip, without a Japanese font: a message box, no selection window")
+            if screenshots:
+                p.screenshot(os.path.join(screenshots, "no-japanese-font.png"))
+            subprocess.run(["xdotool", "key", "Return"], env=latin.env, timeout=STEP_TIMEOUT, check=True)
+            p.wait("the program ends", lambda: p.app.poll() is not None)
+            results.check(p.app.returncode == 1,
+                          f"closing the message box ends the program with exit status 1 (got {p.app.returncode})")
+        finally:
+            if p.app.poll() is None:
+                p.app.kill()
+                p.app.wait()
+    except (Failure, error.XError) as e:
+        results.check(False, f"without a Japanese font: {e}")
+    finally:
+        subprocess.run([WINESERVER, "-k"], env=latin.env, timeout=60)
+
+
 def install_use_uninstall(wine, installer, results, screenshots):
     before = files_under(wine.drive_c)
     start = time.monotonic()
@@ -526,6 +562,30 @@ def install_use_uninstall(wine, installer, results, screenshots):
                   "most" + (f" (left: {left})" if left else ""))
     query = wine.run("reg", "query", UNINSTALL_KEY)
     results.check(query.returncode != 0, "the entry in the list of installed programs is gone")
+    # Wine keeps the registry in text files; the program's name (in Wine's escapes for
+    # text beyond ASCII) stands nowhere in them any more.
+    wine.run("reg", "query", "HKLM", timeout=60)  # the registry is written out meanwhile
+    subprocess.run([WINESERVER, "-k"], env=wine.env, timeout=60)
+    wine.wait_idle()
+    named = []
+    for hive in ("system.reg", "user.reg", "userdef.reg"):
+        path = os.path.join(wine.prefix, hive)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                named += [line.strip()[:120] for line in f if "kakomon" in line.lower()]
+    results.check(not named, "no registry key or value names the program any more" +
+                  (f" (found: {named[:5]})" if named else ""))
+
+
+def check_resources(exe, results):
+    """The icon that Explorer, the task bar and the Start menu show, and the version information."""
+    listed = subprocess.run(["wrestool", "-l", exe], capture_output=True, text=True, check=True).stdout
+    icons = re.findall(r"--type=3 ", listed)
+    results.check("--type=14 " in listed and len(icons) == 7,
+                  f"the executable carries its icon in 7 sizes (found {len(icons)} images)")
+    version = subprocess.run(["wrestool", "-x", "--raw", "--type=16", exe], capture_output=True, check=True).stdout
+    results.check("過去問題採点".encode("utf-16-le") in version and "1.0.0".encode("utf-16-le") in version,
+                  "the executable carries its version information (過去問題採点 1.0.0)")
 
 
 def main():
@@ -542,6 +602,7 @@ def main():
     wine.window_rects = window_rects
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
+        check_resources(os.path.join(build, "dist", "kakomon-saiten", "kakomon-saiten.exe"), results)
         start = time.monotonic()
         wine.boot()
         print(f"Wine prefix made in {time.monotonic() - start:.1f} s", flush=True)
@@ -552,6 +613,10 @@ def main():
         start = time.monotonic()
         install_use_uninstall(wine, installer, results, screenshots)
         print(f"install, use at 96 and 144 dpi, uninstall: {time.monotonic() - start:.1f} s", flush=True)
+        start = time.monotonic()
+        archive = next(f for f in os.listdir(os.path.dirname(installer)) if f.endswith("-windows-x64.zip"))
+        without_japanese_fonts(wine, os.path.join(os.path.dirname(installer), archive), results, screenshots)
+        print(f"the zip without a Japanese font: {time.monotonic() - start:.1f} s", flush=True)
     except Exception as e:  # any error is a failed check, and the summary still comes
         results.check(False, f"{type(e).__name__}: {e}")
     finally:
