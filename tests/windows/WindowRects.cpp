@@ -1,6 +1,7 @@
 // Prints, for each shown top-level window whose title is given, its rectangle and its
-// client area's on the screen, in the screen's pixels, as Windows itself states them:
-//   TITLE<TAB>x y width height<TAB>x y width height
+// client area's on the screen, in the screen's pixels, as Windows itself states them,
+// and its window style in hexadecimal:
+//   TITLE<TAB>x y width height<TAB>x y width height<TAB>style
 // The end-to-end test under Wine clicks into the client areas by them.
 #include <windows.h>
 
@@ -25,9 +26,9 @@ BOOL CALLBACK Print(HWND hwnd, LPARAM) {
       continue;
     char utf8[1024];
     WideCharToMultiByte(CP_UTF8, 0, title.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
-    std::printf("%s\t%ld %ld %ld %ld\t%ld %ld %ld %ld\n", utf8, outer.left, outer.top,
+    std::printf("%s\t%ld %ld %ld %ld\t%ld %ld %ld %ld\t%lx\n", utf8, outer.left, outer.top,
                 outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y, client.right,
-                client.bottom);
+                client.bottom, static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)));
   }
   return TRUE;
 }

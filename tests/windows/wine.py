@@ -272,8 +272,9 @@ class Program:
         out = subprocess.run([WINE, self.wine.window_rects, title], env=self.wine.env, capture_output=True,
                              timeout=STEP_TIMEOUT)
         for line in out.stdout.decode("utf-8", errors="replace").splitlines():
-            name, outer, client = line.split("\t")
+            name, outer, client, style = line.split("\t")
             if name == title:
+                self.style = int(style, 16)
                 return tuple(map(int, outer.split())), tuple(map(int, client.split()))
         raise Failure(f"Windows lists no shown window {title}")
 
@@ -381,6 +382,12 @@ def use_installed_program(wine, results, scale, screenshots):
         p.wait("the selection window", lambda: p.find(SELECTION_TITLE))
         form1 = p.find(SELECTION_TITLE)
         selection_frame, sel = p.rects(SELECTION_TITLE)
+        # A dialog frame: the system menu with its close box, no sizing border, no
+        # minimise or maximise box.
+        WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x80000, 0x40000, 0x20000, 0x10000
+        results.check(p.style & WS_SYSMENU and not p.style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+                      f"{dpi} dpi: the selection window has a close box and neither a sizing border nor a "
+                      f"minimise or maximise box (style {p.style:#x})")
         p.wait("the selection window is drawn", lambda: p.ink(form1, sel, (0, 0, 442, 270)) > 1000)
         x, y, width, height = selection_frame
         # Centred in Qt's pixels, which at 144 dpi may round a pixel either way in the screen's.
