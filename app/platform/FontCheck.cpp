@@ -3,11 +3,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QMessageBox>
 #include <QSet>
-#include <cstdio>
 
 #include "Fonts.h"
+#include "System.h"
 
 QString UndrawableCharacters(const QFont& font, const QStringList& texts) {
   const QFontMetrics metrics(font);
@@ -32,14 +31,6 @@ bool CheckFonts(const QStringList& texts) {
   QFont font(family);
   font.setPixelSize(15);
   if (UndrawableCharacters(font, texts).isEmpty()) return true;
-  const QStringList packages = forms::FontPackages();
-  const QString message =
-      QStringLiteral(
-          "No installed font can draw the program's Japanese text: install the package %1 (or one of %2).")
-          .arg(packages.front(), packages.mid(1).join(QStringLiteral(", ")));
-  std::fprintf(stderr, "kakomon-saiten: %s\n", qPrintable(message));
-  std::fflush(stderr);
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("kakomon-saiten"), message, QMessageBox::Ok);
-  box.exec();
+  fontcheck::system::SayNoFont();
   return false;
 }

@@ -1,8 +1,7 @@
 #include "Placement.h"
 
-#include "X11.h"
+#include "System.h"
 
-#include <xcb/xcb.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,7 +9,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace placement {
 
@@ -49,40 +47,12 @@ QRect Reachable(const QList<QRect>& areas, const QRect& frame) {
   return best ? FitInside(*best, frame) : frame;
 }
 
-namespace {
-
-// The frame's margins as the X11 window manager states them in _NET_FRAME_EXTENTS, in
-// Qt's pixels; none until it has set them. Qt's own margins are measured from the
-// frame window until then, and for a moment include invisible borders: a window
-// centred by them stands that much up and left, and Qt's frame position agrees.
-std::optional<QMargins> NetFrameExtents(const QWidget* window, xcb_connection_t* c, qreal dpr) {
-  static const xcb_atom_t atom = x11::Atom(c, "_NET_FRAME_EXTENTS");
-  if (atom == XCB_ATOM_NONE) return std::nullopt;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-  std::optional<QMargins> margins;
-  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // left, right, top, bottom
-    auto px = [dpr](uint32_t n) { return qRound(n / dpr); };
-    margins = QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
-  }
-  std::free(reply);
-  return margins;
-}
-
-}  // namespace
-
 std::optional<QMargins> KnownFrame(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   if (!handle) return std::nullopt;
-  QMargins m;
-  if (xcb_connection_t* c = x11::Connection()) {
-    const std::optional<QMargins> stated = NetFrameExtents(window, c, window->devicePixelRatioF());
-    if (!stated) return std::nullopt;
-    m = *stated;
-  } else {
-    m = handle->frameMargins();
-  }
+  const std::optional<QMargins> stated = system::FrameMargins(window);
+  if (!stated) return std::nullopt;
+  const QMargins m = *stated;
   if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
   return m;
 }
@@ -98,7 +68,7 @@ void MoveFrame(QWidget* window, QPoint at, const QMargins& expected) {
   if (!handle) {
     window->move(at);  // before the native window exists a top-level's position is its frame's
   } else if (KnownFrame(window)) {
-    handle->setFramePosition(at);
+    if (!system::MoveFrameTo(window, at)) handle->setFramePosition(at);
   } else {
     // The frame still unknown: the client's place, as far as the expected frame tells.
     window->move(at + QPoint(expected.left(), expected.top()));
@@ -174,51 +144,13 @@ QList<QRect> WorkAreas() {
   return areas;
 }
 
-// Whether the X11 window manager takes a place asked for `window` as its client's
-// (static gravity) rather than its frame's, by the window's WM_NORMAL_HINTS.
-bool ClientPlaceAsked(const QWidget* window, xcb_connection_t* c) {
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c,
-                             xcb_get_property(c, 0, xcb_window_t(window->winId()), XCB_ATOM_WM_NORMAL_HINTS,
-                                              XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-                             nullptr);
-  bool client = false;
-  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 18 * 4) {
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // flags first, gravity last
-    constexpr uint32_t PWinGravity = 1u << 9;
-    client = (v[0] & PWinGravity) && v[17] == XCB_GRAVITY_STATIC;
-  }
-  std::free(reply);
-  return client;
-}
-
 // Puts the frame of `window` (of margins `frame`) at `to`, its outer rectangle, the
 // client as large as the window may be; true if it already stood so.
 bool PutFrame(QWidget* window, const QRect& to, const QMargins& frame) {
   const QSize client =
       to.size().shrunkBy(frame).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
   if (FramePosition(window) == to.topLeft() && window->size() == client) return true;
-  xcb_connection_t* c = x11::Connection();
-  if (c && window->isVisible() && KnownFrame(window)) {
-    // Place and size in one request, with the gravity the window already has: Qt 6.4 asks
-    // for them one by one (QWindow::resize with the client's place and static gravity,
-    // QWindow::setFramePosition with the size last configured), and after a resize the
-    // move lands one title bar and border off under openbox.
-    // In the screen's pixels, with the frame's margins as the manager states them: at a
-    // fractional scale, margins rounded to Qt's pixels would put the window a pixel off.
-    const qreal dpr = window->devicePixelRatioF();
-    QPoint at(qRound(to.x() * dpr), qRound(to.y() * dpr));
-    if (ClientPlaceAsked(window, c)) {
-      const QMargins native = NetFrameExtents(window, c, 1).value_or(QMargins());
-      at += QPoint(native.left(), native.top());
-    }
-    const int32_t values[] = {at.x(), at.y(), qRound(client.width() * dpr), qRound(client.height() * dpr)};
-    xcb_configure_window(
-        c, xcb_window_t(window->winId()),
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-        values);
-    xcb_flush(c);
-  } else {
+  if (!window->isVisible() || !KnownFrame(window) || !system::PutFrameAtOnce(window, to, client)) {
     window->resize(client);
     MoveFrame(window, to.topLeft(), frame);
   }

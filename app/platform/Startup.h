@@ -5,42 +5,33 @@
 // writes them.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <initializer_list>
+#include <memory>
 
 class QWidget;
 
 namespace startup {
 
-// First of all: standard input, output and error that were closed are opened on
-// /dev/null, so that no file the program opens later (the X connection) takes their
-// numbers and receives what is written to them.
-void OpenStandardStreams();
-
-// Then: one malloc arena for every thread, as each arena reserves 64 MB of address
-// space and this program's few threads need no more than one.
-void KeepOneMallocArena();
-
-// Then: ends the program with one line where an address-space limit (ulimit -v) leaves
-// too little room for a whole use.
-void CheckAddressSpace();
+// Before the QApplication: the checks and settings of this system, in their order (see
+// x11/StartupX11.h and windows/StartupWindows.cpp).
+void BeforeApplication();
+// Right after the QApplication is made.
+void ApplicationMade();
+// Once the windows are made, for as long as the returned object lives: what the window
+// system needs to see of them (on X11: their names in every locale, and the program
+// ended when another client destroys one).
+std::unique_ptr<QObject> WatchWindows(std::initializer_list<QWidget*> windows);
 
 // Before the QApplication: ends the program with one line where the Qt platform
-// asked for (QT_QPA_PLATFORM) is not X11 or Wayland, on which no desktop shows the
-// windows (offscreen, minimal, eglfs, vnc, ...).
+// asked for (QT_QPA_PLATFORM) is none that shows windows on this system's desktop
+// (X11 or Wayland; Windows): offscreen, minimal, eglfs, vnc, ...
 void CheckPlatform();
 
 // Before the QApplication: drops a QT_SCALE_FACTOR or QT_SCREEN_SCALE_FACTORS that
 // Qt cannot show the windows at, with a line saying so; the windows keep normal scale.
 void IgnoreUnusableScale();
-
-// Before the QApplication: where no session bus is known, keeps libdbus from
-// launching one of its own that would outlive the program.
-void KeepOffAutolaunchedBus();
-
-// Before the QApplication: a session bus (or accessibility bus) that takes the
-// connection but does not answer would block Qt forever; the program needs no bus
-// for its work, so it goes on without that one, with a line saying so.
-void LeaveSilentBuses();
 
 // Before the QApplication: makes Qt's failure to open any display one line and exit 1,
 // and from then on a thread that cannot start or a broken X connection too.
@@ -60,12 +51,6 @@ void KeepPaintingOffQtsGuiPool();
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();
 
-// The line for an X server lost while the program runs, without the program's prefix.
-QString LostXServerLine();
-
-// Standard error as the user gave it: while the display opens, file descriptor 2 is
-// held in memory. Safe to call in a signal handler.
-int StandardError();
 
 // Prints the line and ends the program with exit status 1.
 [[noreturn]] void Fail(const QString& line);

@@ -11,6 +11,7 @@ wm-name: under the C, POSIX, C.UTF-8, EUC-JP and Shift_JIS locales (the Japanese
     reads as their title."""
 
 import os
+import re
 import random
 import shutil
 import subprocess
@@ -82,38 +83,16 @@ def run_dies_at_start(program, runs):
             s.close()
 
 
-def decode_compound_text(data):
-    """ASCII in the left half; in the right half, the set last designated."""
-    right_sets = {b"\x1b$)B": "jis0208", b"\x1b)I": "kana", b"\x1b-A": "latin1"}
-    left_sets = {b"\x1b$(B": "jis0208", b"\x1b(B": "ascii"}
-    left, right, out, i = "ascii", "latin1", [], 0
-    while i < len(data):
-        for esc, name in (*right_sets.items(), *left_sets.items()):
-            if data.startswith(esc, i):
-                if esc in right_sets:
-                    right = name
-                else:
-                    left = name
-                i += len(esc)
-                break
-        else:
-            b = data[i]
-            if b < 0x80 and left == "jis0208":
-                out.append(bytes([b | 0x80, data[i + 1] | 0x80]).decode("euc_jp", "replace"))
-                i += 2
-            elif b < 0x80:
-                out.append(chr(b))
-                i += 1
-            elif right == "jis0208":
-                out.append(data[i:i + 2].decode("euc_jp", "replace"))
-                i += 2
-            elif right == "kana":
-                out.append(bytes([0x8E, b]).decode("euc_jp", "replace"))
-                i += 1
-            else:
-                out.append(bytes([b]).decode("latin-1"))
-                i += 1
-    return "".join(out)
+def decode_compound_text(s, wid):
+    """What Xlib reads in the window's WM_NAME, through xprop in a UTF-8 locale: compound
+    text may designate any of its character sets (Xlib's own converter picks GB 2312 for
+    kanji under the C locale), and a window manager reads it through Xlib too."""
+    env = {k: v for k, v in s.env.items() if not k.startswith("LC_") and k not in ("LANG", "LOCPATH")}
+    env["LC_ALL"] = "C.UTF-8"
+    out = subprocess.run(["xprop", "-id", str(wid), "-notype", "WM_NAME"], env=env, capture_output=True,
+                         text=True, timeout=10).stdout.strip()
+    m = re.fullmatch(r'WM_NAME = "(.*)"', out)
+    return m.group(1).replace('\\"', '"').replace("\\\\", "\\") if m else out
 
 
 def wm_name(s, wid):
@@ -122,7 +101,7 @@ def wm_name(s, wid):
     kind = s.d.get_atom_name(prop.property_type)
     data = bytes(prop.value)
     text = {"STRING": lambda: data.decode("latin-1"), "UTF8_STRING": lambda: data.decode("utf-8", "replace"),
-            "COMPOUND_TEXT": lambda: decode_compound_text(data)}.get(kind, lambda: repr(data))()
+            "COMPOUND_TEXT": lambda: decode_compound_text(s, wid)}.get(kind, lambda: repr(data))()
     return kind, data, text
 
 

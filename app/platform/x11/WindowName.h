@@ -5,18 +5,12 @@
 // beyond Latin-1, which such a manager converts to its own locale.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
-#include <QString>
 #include <initializer_list>
 
 class QWidget;
 
 namespace windowname {
-
-// The title as compound text: ASCII as it is, JIS X 0208 and the half-width kana in
-// the right half. Characters beyond those sets become "?".
-QByteArray CompoundText(const QString& title);
 
 // Keeps WM_NAME of the windows in compound text, on X11; does nothing elsewhere.
 class Keeper final : public QObject {

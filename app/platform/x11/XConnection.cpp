@@ -18,7 +18,7 @@
 // After Qt: Xlib defines macros (Bool, Status, CursorShape) that Qt's headers name.
 #include <X11/Xlib.h>
 
-#include "Startup.h"
+#include "StartupX11.h"
 #include "X11.h"
 
 namespace xserver {

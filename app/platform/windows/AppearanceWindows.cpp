@@ -1,0 +1,9 @@
+#include "Appearance.h"
+
+namespace appearance {
+
+// Windows fills a window's client area with its class brush until it paints, and
+// Qt's windows plugin paints the first frame before it shows the window.
+void FillBeforeFirstPaint(QWidget*) {}
+
+}  // namespace appearance
