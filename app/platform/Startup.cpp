@@ -4,16 +4,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMessageLogContext>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSemaphore>
-#include <QStyle>
-#include <QStyleOption>
 #include <QThreadPool>
-#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

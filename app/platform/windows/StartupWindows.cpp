@@ -5,9 +5,9 @@
 #include "System.h"
 
 // What start-up checks on Windows: the Qt platform and scale asked for, the screen, the
-// fonts and the painting threads, kept off Qt's own pool where it has one (shared with X11). Standard streams, malloc arenas,
-// address-space limits, session buses and a lost display connection are POSIX's and
-// X11's matters, not Windows'.
+// fonts and the painting threads, kept off Qt's own pool where it has one (shared with
+// X11). Standard streams, malloc arenas, address-space limits, session buses and a lost
+// display connection are POSIX's and X11's matters, not Windows'.
 namespace startup {
 
 void BeforeApplication() {
