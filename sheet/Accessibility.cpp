@@ -82,10 +82,18 @@ bool SendObjectEvent(QAccessibleInterface* iface, const QString& member, const Q
 // Hands an event on to Qt's bridge, as if no handler were installed.
 void PassOn(QAccessibleEvent* event);
 
+// Sends only where Qt's bridge sends: while it is active. Qt 6.8 calls the handler for
+// every event, active or not (6.4 only while active); the bus connection is open before
+// the bridge is (at once, through the X server's AT_SPI_BUS), so an event sent then
+// names objects the bridge does not serve yet: a screen reader that takes it for the
+// program's first word asks it for its toolkit, gets none, and reads the program with
+// its generic script, not Qt's, for good. Qt 6.8's bridge sends a changed name or
+// description with its text itself; 6.4's sends the object, which the handler replaces.
 void Notify(QAccessibleEvent* event) {
   QAccessibleInterface* iface = event->accessibleInterface();
-  if (!iface || !iface->isValid()) return PassOn(event);
+  if (!QAccessible::isActive() || !iface || !iface->isValid()) return PassOn(event);
   switch (event->type()) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     case QAccessible::NameChanged:
       if (SendObjectEvent(iface, QStringLiteral("PropertyChange"), QStringLiteral("accessible-name"), 0,
                           iface->text(QAccessible::Name)))
@@ -96,6 +104,7 @@ void Notify(QAccessibleEvent* event) {
                           0, iface->text(QAccessible::Description)))
         return;
       break;
+#endif
     case QAccessible::ObjectShow:
     case QAccessible::ObjectHide:
       SendObjectEvent(iface, QStringLiteral("StateChanged"), QStringLiteral("visible"),

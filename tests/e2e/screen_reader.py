@@ -22,6 +22,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ORCA = shutil.which("orca") or "/usr/bin/orca"
 # How long a key may go unanswered before it counts as unspoken.
 SPOKEN_WITHIN = 4.0
+# Orca 48 speaks an object's description as it generated it last for up to 2 s (its
+# generator empties its caches every 2 s): a description changed meanwhile is heard
+# after that. Orca 43 reads it afresh each time.
+DESCRIPTIONS_KEPT = 2.0
+# The stops of the sheet's tab chain: 256 boxes and 4 buttons.
+CHAIN = 260
 
 # Orca's own starter, less its refusal to start beside another Orca of the same user
 # (tests run in parallel, each with its own) and its renaming of the process to "orca".
@@ -222,9 +228,10 @@ def check_tab_chain(s, first):
 
 
 def focus_button(s, names, key="shift+Tab"):
-    """Presses key until Orca names the button (or one of the names given) as the focus."""
+    """Presses key until Orca names the button (or one of the names given) as the focus,
+    at most once round the tab chain: from wherever a case before left it."""
     names = (names,) if isinstance(names, str) else names
-    for _ in range(8):
+    for _ in range(CHAIN):
         heard = s.say(key, names[0], lambda line: stop_of(line) is not None)
         if heard and any(name in line for line in heard for name in names):
             return
@@ -280,7 +287,7 @@ def check_answers(s):
     print(f"  正解表示 pressed: {quote(heard)}")
     announced = heard is not None
     print(f"{'ok' if announced else 'FAIL'}: pressing 正解表示 announces its new caption 正解消去")
-    s.speech.settle()
+    s.speech.settle(DESCRIPTIONS_KEPT + 0.5)
 
     def question5(shown):
         said = {}
@@ -303,7 +310,7 @@ def check_answers(s):
     print(f"  正解消去 pressed: {quote(heard)}")
     announced = announced and heard is not None
     print(f"{'ok' if heard else 'FAIL'}: pressing 正解消去 announces the caption 正解表示 again")
-    s.speech.settle()
+    s.speech.settle(DESCRIPTIONS_KEPT + 0.5)
     said = question5(False)
     expect(all("正解" not in said[c].split(f"選択肢{c}", 1)[-1] for c in range(1, 5)),
            "once the answers are hidden, no box of question 5 is said to be correct")
