@@ -130,23 +130,24 @@ class Session:
         WM_NAME holds compound text, which tools in the C locale cannot read). A manager may
         title its frame alike (mutter 48 draws frames in a client of its own): the client
         window is the one the manager marked with WM_STATE, else, unmanaged, the deepest
-        such window, as a frame holds its client and never the reverse."""
+        such window (the first of its level), as a frame holds its client and never the reverse."""
         want = title.encode()
         name, utf8 = self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING")
         state = self.d.intern_atom("WM_STATE")
         level, found = [self.root], None
         while level:
-            below = []
+            below, first = [], None
             for w in level:
                 try:
                     prop = w.get_full_property(name, utf8)
                     if prop is not None and bytes(prop.value) == want:
                         if w.get_full_property(state, X.AnyPropertyType) is not None:
                             return w.id
-                        found = w.id
+                        first = first or w.id
                     below.extend(w.query_tree().children)
                 except error.BadWindow:  # gone meanwhile
                     continue
+            found = first or found
             level = below
         return found
 
