@@ -69,6 +69,7 @@ class Desktop(Session):
                            lambda: self.property(probe.id, "WM_STATE") is not None)
             probe.destroy()
             self.d.sync()
+            self.manager_caught_up()  # whether the manager answers, learnt before any step's wait
 
     def map_until(self, window, what, condition):
         """Maps the window, again each second, until the window manager has done what is waited for."""
@@ -123,11 +124,40 @@ class Desktop(Session):
         area = self.property(self.root.id, "_NET_WORKAREA")
         return tuple(area[:4]) if area else (0, 0, self.width, self.height)
 
+    def manager_caught_up(self):
+        """Waits until the window manager has handled every request the server had before
+        this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window of the test's own
+        by setting the window's _NET_FRAME_EXTENTS, after what came before (a manager
+        handles its events in the order the server sends them). False where the manager
+        gave no answer the first time (kwin_x11 gives none for a window it never framed)."""
+        if self.manager == "none" or getattr(self, "answers", True) is False:
+            return False
+        # A new window each time: mutter 48 answers once for a window.
+        asker = self.root.create_window(0, 0, 1, 1, 0, self.d.screen().root_depth)
+        try:
+            ask = protocol.event.ClientMessage(window=asker, client_type=self.d.intern_atom(
+                "_NET_REQUEST_FRAME_EXTENTS"), data=(32, [0, 0, 0, 0, 0]))
+            self.root.send_event(ask, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.d.sync()
+            answered = lambda: self.property(asker.id, "_NET_FRAME_EXTENTS") is not None  # noqa: E731
+            if not hasattr(self, "answers"):  # asked once the manager frames windows (see __init__)
+                deadline = time.monotonic() + 3.0
+                while not answered() and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.answers = answered()
+                return self.answers
+            self.wait("the window manager's answer", answered)
+            return True
+        finally:
+            asker.destroy()
+            self.d.sync()
+
     def settled(self, wid, what):
         """Waits until the window manager has framed the window and it stays put."""
         last = [None]
 
         def still():
+            self.manager_caught_up()  # what the program asked of the manager so far is done
             framed = self.manager == "none" or self.property(wid, "_NET_FRAME_EXTENTS") is not None
             now = self.frame(wid)
             same = framed and now == last[0]
@@ -241,7 +271,8 @@ def check_fixed(s, wid, place):
                                             data=(32, [Xutil.IconicState, 0, 0, 0, 0]))
     s.root.send_event(minimise, event_mask=mask)
     s.d.sync()
-    time.sleep(0.5)  # the manager's time to act on them, if it does
+    if not s.manager_caught_up():  # the manager has acted on them, if it does
+        time.sleep(0.5)  # or has had the time to
     states = [s.d.get_atom_name(a) for a in s.property(wid, "_NET_WM_STATE") or []]
     s.wait("the selection window stays shown", lambda: s.viewable(wid) and
            (s.property(wid, "WM_STATE") or [0])[0] == Xutil.NormalState)
@@ -283,18 +314,21 @@ def check_reachable(s, sheet):
     g = s.d.create_resource_object("window", sheet).get_geometry()
     x, y = s.origin(sheet)
     content = s.at(CONTENT)
-    s.wheel(sheet, 5, 40)  # down
-    if g.width < content[0]:
-        s.wheel(sheet, 7, 40)  # right
-    time.sleep(0.3)
     # The visible client's last rows and columns, as far as they are on the screen.
     vw, vh = min(g.width, s.width - x), min(g.height, s.height - y)
     band = 48
-    low = s.pixels(sheet, (0, max(0, vh - band), vw, min(band, vh)))
-    right = s.pixels(sheet, (max(0, min(vw, content[0]) - band), 0, min(band, vw), vh))
-    expect(low.count(GRAY) > 200, "scrolled down, the lowest question boxes show on the screen")
+    low = (0, max(0, vh - band), vw, min(band, vh))
+    right = (max(0, min(vw, content[0]) - band), 0, min(band, vw), vh)
+    # As soon as the program has scrolled and painted, however long that takes.
+    s.wheel(sheet, 5, 40)  # down
+    s.wait("scrolled down, the lowest question boxes show on the screen",
+           lambda: s.pixels(sheet, low).count(GRAY) > 200)
+    print("ok: scrolled down, the lowest question boxes show on the screen")
     if g.width < content[0]:
-        expect(right.count(GRAY) > 200, "scrolled right, the rightmost question boxes show on the screen")
+        s.wheel(sheet, 7, 40)  # right
+        s.wait("scrolled right, the rightmost question boxes show on the screen",
+               lambda: s.pixels(sheet, right).count(GRAY) > 200)
+        print("ok: scrolled right, the rightmost question boxes show on the screen")
 
 
 def run(s):
