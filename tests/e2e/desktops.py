@@ -45,6 +45,8 @@ NOT_ALLOWED = ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_
 # (openbox takes it away only from menus, toolbars and the like, kwin_x11 from utility
 # windows, which other managers keep off the task bar): the window itself refuses it.
 GRANT_MINIMISE_ALWAYS = ("openbox", "kwin")
+# Managers that answer every _NET_REQUEST_FRAME_EXTENTS, in the order of their events.
+ANSWER_FRAME_EXTENTS = ("metacity", "mutter", "openbox", "xfwm4")
 
 
 class Desktop(Session):
@@ -69,7 +71,6 @@ class Desktop(Session):
                            lambda: self.property(probe.id, "WM_STATE") is not None)
             probe.destroy()
             self.d.sync()
-            self.manager_caught_up()  # whether the manager answers, learnt before any step's wait
 
     def map_until(self, window, what, condition):
         """Maps the window, again each second, until the window manager has done what is waited for."""
@@ -129,8 +130,8 @@ class Desktop(Session):
         this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window of the test's own
         by setting the window's _NET_FRAME_EXTENTS, after what came before (a manager
         handles its events in the order the server sends them). False where the manager
-        gave no answer the first time (kwin_x11 gives none for a window it never framed)."""
-        if self.manager == "none" or getattr(self, "answers", True) is False:
+        does not answer so (kwin_x11 does now and then only)."""
+        if self.manager not in ANSWER_FRAME_EXTENTS:
             return False
         # A new window each time: mutter 48 answers once for a window.
         asker = self.root.create_window(0, 0, 1, 1, 0, self.d.screen().root_depth)
@@ -139,14 +140,7 @@ class Desktop(Session):
                 "_NET_REQUEST_FRAME_EXTENTS"), data=(32, [0, 0, 0, 0, 0]))
             self.root.send_event(ask, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
             self.d.sync()
-            answered = lambda: self.property(asker.id, "_NET_FRAME_EXTENTS") is not None  # noqa: E731
-            if not hasattr(self, "answers"):  # asked once the manager frames windows (see __init__)
-                deadline = time.monotonic() + 3.0
-                while not answered() and time.monotonic() < deadline:
-                    time.sleep(0.01)
-                self.answers = answered()
-                return self.answers
-            self.wait("the window manager's answer", answered)
+            self.wait("the window manager's answer", lambda: self.property(asker.id, "_NET_FRAME_EXTENTS") is not None)
             return True
         finally:
             asker.destroy()
