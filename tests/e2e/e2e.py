@@ -17,7 +17,10 @@ from Xlib import X, display, error, protocol
 
 SELECTION_TITLE = "2級電気工事施工管理技術検定試験(サンプル版)"
 SHEET_TITLE = "回答用紙"
-STEP_TIMEOUT = 10.0
+# How long one step may take before it is taken for a hang: every wait ends as soon as
+# what it waits for happens, and a sanitizer build beside a load on every core has been
+# seen to take more than 10 s for a step (the program's end under a silent bus).
+STEP_TIMEOUT = 30.0
 
 # Places in window coordinates, from the windows' layout.
 START_BUTTON = (120, 232)
