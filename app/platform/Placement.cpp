@@ -188,11 +188,19 @@ class WindowPlace final : public QObject {
             Qt::QueuedConnection);
   }
 
-  // Runs on the window's show and hide events, before the window's own handlers.
+  // Runs on the window's moves, show and hide events, before the window's own handlers.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->spontaneous()) return false;
-    if (event->type() == QEvent::Hide && window_->windowHandle() && KnownFrame(window_)) {
-      hiddenAt_ = FramePosition(window_);
+    if (watched != window_) return false;
+    // Where the frame stands, kept while the window is shown: at its hide the window is
+    // unmapped already, and a manager may withdraw its frame extents at any moment
+    // (openbox, slowed by a loaded machine, between two reads of them).
+    if (event->type() == QEvent::Move && window_->isVisible() && window_->windowHandle())
+      if (const std::optional<QPoint> at = FramePosition(window_)) shownAt_ = at;
+    if (event->spontaneous()) return false;
+    if (event->type() == QEvent::Hide && window_->windowHandle()) {
+      const std::optional<QPoint> at = FramePosition(window_);
+      if (at || shownAt_) hiddenAt_ = at ? at : shownAt_;
+      shownAt_.reset();
     } else if (event->type() == QEvent::Show && !placed_) {
       placed_ = true;
       first_(expected_ ? expected_() : QMargins());
@@ -216,7 +224,7 @@ class WindowPlace final : public QObject {
   FirstPlace first_;
   std::function<QMargins()> expected_;
   bool placed_ = false;
-  std::optional<QPoint> hiddenAt_;
+  std::optional<QPoint> shownAt_, hiddenAt_;
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ NOT_ALLOWED = ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_
 # (openbox takes it away only from menus, toolbars and the like, kwin_x11 from utility
 # windows, which other managers keep off the task bar): the window itself refuses it.
 GRANT_MINIMISE_ALWAYS = ("openbox", "kwin")
+# Managers that answer every _NET_REQUEST_FRAME_EXTENTS, in the order of their events.
+ANSWER_FRAME_EXTENTS = ("metacity", "mutter", "openbox", "xfwm4")
 
 
 class Desktop(Session):
@@ -123,11 +125,33 @@ class Desktop(Session):
         area = self.property(self.root.id, "_NET_WORKAREA")
         return tuple(area[:4]) if area else (0, 0, self.width, self.height)
 
+    def manager_caught_up(self):
+        """Waits until the window manager has handled every request the server had before
+        this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window of the test's own
+        by setting the window's _NET_FRAME_EXTENTS, after what came before (a manager
+        handles its events in the order the server sends them). False where the manager
+        does not answer so (kwin_x11 does now and then only)."""
+        if self.manager not in ANSWER_FRAME_EXTENTS:
+            return False
+        # A new window each time: mutter 48 answers once for a window.
+        asker = self.root.create_window(0, 0, 1, 1, 0, self.d.screen().root_depth)
+        try:
+            ask = protocol.event.ClientMessage(window=asker, client_type=self.d.intern_atom(
+                "_NET_REQUEST_FRAME_EXTENTS"), data=(32, [0, 0, 0, 0, 0]))
+            self.root.send_event(ask, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.d.sync()
+            self.wait("the window manager's answer", lambda: self.property(asker.id, "_NET_FRAME_EXTENTS") is not None)
+            return True
+        finally:
+            asker.destroy()
+            self.d.sync()
+
     def settled(self, wid, what):
         """Waits until the window manager has framed the window and it stays put."""
         last = [None]
 
         def still():
+            self.manager_caught_up()  # what the program asked of the manager so far is done
             framed = self.manager == "none" or self.property(wid, "_NET_FRAME_EXTENTS") is not None
             now = self.frame(wid)
             same = framed and now == last[0]
@@ -241,7 +265,8 @@ def check_fixed(s, wid, place):
                                             data=(32, [Xutil.IconicState, 0, 0, 0, 0]))
     s.root.send_event(minimise, event_mask=mask)
     s.d.sync()
-    time.sleep(0.5)  # the manager's time to act on them, if it does
+    if not s.manager_caught_up():  # the manager has acted on them, if it does
+        time.sleep(0.5)  # or has had the time to
     states = [s.d.get_atom_name(a) for a in s.property(wid, "_NET_WM_STATE") or []]
     s.wait("the selection window stays shown", lambda: s.viewable(wid) and
            (s.property(wid, "WM_STATE") or [0])[0] == Xutil.NormalState)
@@ -335,18 +360,21 @@ def check_reachable(s, sheet):
     g = s.d.create_resource_object("window", sheet).get_geometry()
     x, y = s.origin(sheet)
     content = s.at(CONTENT)
-    s.wheel(sheet, 5, 40)  # down
-    if g.width < content[0]:
-        s.wheel(sheet, 7, 40)  # right
-    time.sleep(0.3)
     # The visible client's last rows and columns, as far as they are on the screen.
     vw, vh = min(g.width, s.width - x), min(g.height, s.height - y)
     band = 48
-    low = s.pixels(sheet, (0, max(0, vh - band), vw, min(band, vh)))
-    right = s.pixels(sheet, (max(0, min(vw, content[0]) - band), 0, min(band, vw), vh))
-    expect(low.count(GRAY) > 200, "scrolled down, the lowest question boxes show on the screen")
+    low = (0, max(0, vh - band), vw, min(band, vh))
+    right = (max(0, min(vw, content[0]) - band), 0, min(band, vw), vh)
+    # As soon as the program has scrolled and painted, however long that takes.
+    s.wheel(sheet, 5, 40)  # down
+    s.wait("scrolled down, the lowest question boxes show on the screen",
+           lambda: s.pixels(sheet, low).count(GRAY) > 200)
+    print("ok: scrolled down, the lowest question boxes show on the screen")
     if g.width < content[0]:
-        expect(right.count(GRAY) > 200, "scrolled right, the rightmost question boxes show on the screen")
+        s.wheel(sheet, 7, 40)  # right
+        s.wait("scrolled right, the rightmost question boxes show on the screen",
+               lambda: s.pixels(sheet, right).count(GRAY) > 200)
+        print("ok: scrolled right, the rightmost question boxes show on the screen")
 
 
 def run(s):

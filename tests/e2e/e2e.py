@@ -17,7 +17,10 @@ from Xlib import X, display, error, protocol
 
 SELECTION_TITLE = "2級電気工事施工管理技術検定試験(サンプル版)"
 SHEET_TITLE = "回答用紙"
-STEP_TIMEOUT = 10.0
+# How long one step may take before it is taken for a hang: every wait ends as soon as
+# what it waits for happens, and a sanitizer build beside a load on every core has been
+# seen to take more than 10 s for a step (the program's end under a silent bus).
+STEP_TIMEOUT = 30.0
 
 # Places in window coordinates, from the windows' layout.
 START_BUTTON = (120, 232)
@@ -130,25 +133,24 @@ class Session:
         WM_NAME holds compound text, which tools in the C locale cannot read). A manager may
         title its frame alike (mutter 48 draws frames in a client of its own): the client
         window is the one the manager marked with WM_STATE, else, unmanaged, the deepest
-        such window, as a frame holds its client and never the reverse, a shown one before
-        one that is not (Qt titles its hidden helper windows with the program's name)."""
+        such window (the first of its level), as a frame holds its client and never the reverse."""
         want = title.encode()
         name, utf8 = self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING")
         state = self.d.intern_atom("WM_STATE")
         level, found = [self.root], None
         while level:
-            below = []
+            below, first = [], None
             for w in level:
                 try:
                     prop = w.get_full_property(name, utf8)
                     if prop is not None and bytes(prop.value) == want:
                         if w.get_full_property(state, X.AnyPropertyType) is not None:
                             return w.id
-                        if found is None or self.viewable(w.id) or not self.viewable(found):
-                            found = w.id
+                        first = first or w.id
                     below.extend(w.query_tree().children)
                 except error.BadWindow:  # gone meanwhile
                     continue
+            found = first or found
             level = below
         return found
 

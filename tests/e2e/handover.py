@@ -91,9 +91,10 @@ class Compositing(Desktop):
             while self.watcher.pending_events():
                 self.watcher.next_event()
 
-    def watch_stopped(self, rect):
+    def watch_stopped(self, rect, wid=None):
         frames = []
         self.grabs = 0
+        self.held = None
         try:
             end = time.monotonic() + STOPPED
             while time.monotonic() < end:
@@ -101,6 +102,10 @@ class Compositing(Desktop):
                 self.grabs += 1
                 if not frames or frame != frames[-1]:
                     frames.append(frame)
+            if wid:  # what the window itself holds, the program still stopped
+                w = self.d.create_resource_object("window", wid)
+                g = w.get_geometry()
+                self.held = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
         finally:
             os.kill(self.app.pid, signal.SIGCONT)
         return frames
@@ -109,17 +114,19 @@ class Compositing(Desktop):
         """The distinct frames of `rect` while the program, stopped as soon as `act`
         makes it map the window `wid`, cannot paint."""
         self.stop_at_map(wid, act)
-        return self.watch_stopped(rect)
+        return self.watch_stopped(rect, wid)
 
 
 def faults(frame, pictures, width, beneath=None, step=3):
     """How many pixels of a frame of the client area (`width` pixels wide) are neither
     one of the window's `pictures` nor its background, nor, inside `beneath` (a
     rectangle of the client area and the frames there before), what stood there; and
-    how many of those are black (every `step`th pixel looked at)."""
+    how many of those are black, and how many the desktop's colour (every `step`th
+    pixel looked at)."""
     face = bytes((FACE[2], FACE[1], FACE[0]))
+    desktop = DESKTOP.to_bytes(3, "little")
     bx, by, bw, bh = beneath[0] if beneath else (0, 0, 0, 0)
-    bad = black = 0
+    bad = black = seen_through = 0
     for o in range(0, len(frame), 4 * step):
         p = frame[o:o + 3]
         if p == face or any(p == picture[o:o + 3] for picture in pictures):
@@ -129,7 +136,8 @@ def faults(frame, pictures, width, beneath=None, step=3):
             continue
         bad += step
         black += step if p == b"\0\0\0" else 0
-    return bad, black, len(frame) // 4
+        seen_through += step if p == desktop else 0
+    return bad, black, len(frame) // 4, seen_through
 
 
 def shown(strip, before):
@@ -164,7 +172,17 @@ def judge(s, what, frames, before, wid, other=None, own=()):
     worst = max(judged, key=lambda f: f[0])
     print(f"{what}: {s.grabs} grabs in {STOPPED} s, {len(frames)} distinct, {len(judged)} with the window's frame "
           f"shown, the worst with {worst[0]} of {worst[2]} client pixels wrong ({worst[1]} black)")
-    return any(bad > FAULTY_PIXELS for bad, _, _ in judged)
+    faulty = [f for f in judged if f[0] > FAULTY_PIXELS]
+    # The desktop shown through a window that held its background or picture all along
+    # is the compositor's drawing, not the program's: picom 12 may show a window's frame
+    # without its contents once the other window is gone (seen beside a load; the window
+    # itself, read from the server, held its background).
+    held = s.held is not None and not faults(s.held, pictures, client[2])[0]
+    theirs = [f for f in faulty if held and f[3] == f[0]]
+    if theirs:
+        print(f"{what}: in {len(theirs)} frames the compositor showed the desktop through the window, which held "
+              f"its background or picture meanwhile")
+    return len(faulty) > len(theirs)
 
 
 def steady_picture(s, rect):
