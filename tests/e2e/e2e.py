@@ -57,6 +57,28 @@ class Failure(Exception):
     pass
 
 
+def start_xvfb(screen, server_args=(), env=None):
+    """An Xvfb of the given screen ("WxHxDEPTH") on a display it picks itself and reports:
+    runs in parallel never collide. Returns the process and the display's name."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-noreset",
+                             "-nolisten", "tcp", *server_args], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env)
+    os.close(write)
+    number = b""
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while time.monotonic() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        xvfb.kill()
+        raise Failure("could not start Xvfb")
+    return xvfb, f":{number.decode().strip()}"
+
+
 class Session:
     def __init__(self, program, screen="1280x1024", depth=24, bus=True, server_args=()):
         self.program = program
@@ -76,24 +98,8 @@ class Session:
         self.root = self.d.screen().root
 
     def start_x(self):
-        # Xvfb picks a free display itself and reports it: runs in parallel never collide.
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.screen}x{self.depth}", "-noreset",
-                                 "-nolisten", "tcp", *self.server_args], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        os.close(write)
+        xvfb, self.env["DISPLAY"] = start_xvfb(f"{self.screen}x{self.depth}", self.server_args)
         self.procs.append(xvfb)
-        number = b""
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline and not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip().isdigit():
-            raise Failure("could not start Xvfb")
-        self.env["DISPLAY"] = f":{number.decode().strip()}"
 
     def start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],

@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QPixmapCache>
 
 #include "Fonts.h"
+#include "ImagePlugins.h"
 #include "Warmup.h"
 
 namespace {
-
-bool ImagePluginLoaded() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
-}
-
-// Each test needs a process in which no plugin is loaded yet (ctest runs each alone).
-#define SKIP_IF_PLUGINS_LOADED() \
-  if (ImagePluginLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the plugins"
 
 TEST(Warmup, StylePicturesReadWithoutImagePluginsLookAsTheStyleReadsThem) {
   QWidget window;

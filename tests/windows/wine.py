@@ -19,6 +19,9 @@ import time
 from PIL import Image, ImageDraw, ImageFont
 from Xlib import X, display, error
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import box_rect, start_xvfb  # noqa: E402  (the sheet's places and the X server, as the Linux roads have them)
+
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 STEP_TIMEOUT = 20.0
@@ -45,22 +48,6 @@ KEYS = {
     2: [1, 2, 3, 1, 4, 2, 3, 2, 4, 1, 1, 4, 2],
     3: [2, 3, 4, 2, 4, 4, 3, 1, 4, 1, 3, 2, 3],
 }
-
-
-def question_box(q):
-    if q <= 4:
-        return 16, 32 + 48 * (q - 1)
-    if q <= 6:
-        return 16, 224 + 48 * (q - 5)
-    if q <= 12:
-        return 192, 32 + 48 * (q - 7)
-    return 384, 32 + 48 * (q - 13)
-
-
-def box_rect(q, c):
-    """The choice box's rectangle in the sheet's client area."""
-    x, y = question_box(q)
-    return 8 + x + 8 + 40 * (c - 1), 88 + y + 16, 33, 17
 
 
 def caption_rect(q, c):
@@ -114,23 +101,8 @@ class Wine:
         self.procs = []
 
     def start_x(self):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=self.env)
-        os.close(write)
+        xvfb, self.env["DISPLAY"] = start_xvfb(f"{SCREEN[0]}x{SCREEN[1]}x24", env=self.env)
         self.procs.append(xvfb)
-        number = b""
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline and not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip().isdigit():
-            raise Failure("could not start Xvfb")
-        self.env["DISPLAY"] = f":{number.decode().strip()}"
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
 
