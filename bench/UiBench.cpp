@@ -174,7 +174,8 @@ QWidget* FloorWindow() {
 }
 
 // A component made of stock Qt widgets in the row's font and caption, where the
-// program makes its own controls; labels and buttons are stock in the program too.
+// program makes its own controls; group boxes, labels and buttons are stock in the
+// program too.
 QWidget* MakeStock(const forms::Component& c, QWidget* parent) {
   const QString caption = c.caption.toString();
   auto fonted = [&](auto* w) {
@@ -182,11 +183,6 @@ QWidget* MakeStock(const forms::Component& c, QWidget* parent) {
     return w;
   };
   switch (c.kind) {
-    case forms::Kind::GroupBox: {
-      auto* box = fonted(new QGroupBox(parent));
-      box->setTitle(caption);  // once in its own font
-      return box;
-    }
     case forms::Kind::Panel: {
       auto* panel = new QFrame(parent);
       panel->setFrameStyle(QFrame::Panel | QFrame::Raised);

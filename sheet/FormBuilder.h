@@ -69,8 +69,8 @@ struct Components {
 // caption (and a radio group's items); Build gives it the rest of the row.
 using Factory = QWidget* (*)(const Component& c, QWidget* parent);
 
-// The program's own controls: a TGroupBox, TPanel, TCheckBox or TRadioGroup, and a
-// stock label or button.
+// The program's controls: a TPanel, TCheckBox or TRadioGroup, and a stock group box,
+// label or button.
 QWidget* MakeControl(const Component& c, QWidget* parent);
 
 // Creates the components on `client` (the window's client area, named `windowName`

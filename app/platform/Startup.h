@@ -51,7 +51,6 @@ void KeepPaintingOffQtsGuiPool();
 // or ends the program with one line where they cannot start.
 void StartPaintingThreads();
 
-
 // Prints the line and ends the program with exit status 1.
 [[noreturn]] void Fail(const QString& line);
 
