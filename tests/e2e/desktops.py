@@ -146,12 +146,45 @@ class Desktop(Session):
             asker.destroy()
             self.d.sync()
 
+    def program_caught_up(self, wid):
+        """Waits until the program has handled every event the server had for it before
+        this call, and what it queued for itself while doing so: Qt answers a
+        _NET_WM_PING in the order of its events, and a second ping goes after the work
+        the first batch queued. False where the window takes no ping."""
+        ping = self.d.intern_atom("_NET_WM_PING")
+        if ping not in (self.property(wid, "WM_PROTOCOLS") or []):
+            return False
+        if not hasattr(self, "pinger"):
+            self.pinger = display.Display(self.env["DISPLAY"])
+            # Qt sends its answer to the root window for StructureNotify.
+            self.pinger.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
+            self.pings = 0
+        window = self.pinger.create_resource_object("window", wid)
+        for _ in range(2):
+            self.pings += 1
+            stamp = self.pings
+            window.send_event(protocol.event.ClientMessage(
+                window=window, client_type=self.pinger.intern_atom("WM_PROTOCOLS"),
+                data=(32, [ping, stamp, wid, 0, 0])), event_mask=X.NoEventMask)
+            self.pinger.flush()
+            answered = [False]
+
+            def pong():
+                while self.pinger.pending_events():
+                    ev = self.pinger.next_event()
+                    if ev.type == X.ClientMessage and list(ev.data[1][:2]) == [ping, stamp]:
+                        answered[0] = True
+                return answered[0]
+            self.wait("the program's answer to a ping", pong)
+        return True
+
     def settled(self, wid, what):
         """Waits until the window manager has framed the window and it stays put."""
         last = [None]
 
         def still():
-            self.manager_caught_up()  # what the program asked of the manager so far is done
+            self.program_caught_up(wid)  # what the program had to do so far is done
+            self.manager_caught_up()  # and what it asked of the manager
             framed = self.manager == "none" or self.property(wid, "_NET_FRAME_EXTENTS") is not None
             now = self.frame(wid)
             same = framed and now == last[0]
@@ -316,9 +349,10 @@ def check_minimise(s, form1):
     watcher.close()
     s.wait("the selection window is shown again",
            lambda: s.viewable(form1) and (s.property(form1, "WM_STATE") or [0])[0] == Xutil.NormalState)
-    deadline = time.monotonic() + 2.0
-    while active_window(s) != form1 and time.monotonic() < deadline:
-        time.sleep(0.02)
+    try:
+        s.wait("the selection window is active again", lambda: active_window(s) == form1)
+    except Failure:
+        pass
     now = active_window(s)
     print(f"back after {time.monotonic() - start:.2f} s; _NET_ACTIVE_WINDOW {now:#x} (the selection window {form1:#x})")
     expect(now == form1, f"under {s.manager} the selection window comes back from a minimise active")
@@ -341,11 +375,23 @@ def check_focus_mark(s, sheet):
     def around(q):
         x, y, w, h = box_rect(q, 1)
         return s.at((x + 14, y - 1, w - 12, h + 2))
-    focused, other = s.pixels(sheet, around(5)), s.pixels(sheet, around(6))
-    mark = [p for p, o in zip(focused, other) if p != o]
-    best = max((contrast(p, GRAY) for p in mark), default=1.0)
-    print(f"focus mark: {len(mark)} pixels differ from an unfocused box; best contrast on the gray {best:.2f}:1")
-    expect(len(mark) >= 12 and best >= 3.0, "the focus mark on CheckBox17 shows at once, at least 3:1 on the gray")
+    seen = {}
+
+    def marked():
+        focused, other = s.pixels(sheet, around(5)), s.pixels(sheet, around(6))
+        seen["mark"] = [p for p, o in zip(focused, other) if p != o]
+        seen["best"] = max((contrast(p, GRAY) for p in seen["mark"]), default=1.0)
+        return len(seen["mark"]) >= 12 and seen["best"] >= 3.0
+    # The mark shows once the manager has given the sheet the focus, which a busy
+    # machine may do some time after the sheet is drawn.
+    try:
+        s.wait("the focus mark on CheckBox17", marked)
+    except Failure:
+        pass
+    print(f"focus mark: {len(seen['mark'])} pixels differ from an unfocused box; "
+          f"best contrast on the gray {seen['best']:.2f}:1")
+    expect(len(seen["mark"]) >= 12 and seen["best"] >= 3.0,
+           "the focus mark on CheckBox17 shows with no key pressed, at least 3:1 on the gray")
     # The focus is there: Space ticks it.
     ix, iy, _, ih = box_rect(5, 1)
     indicator = s.at((ix + 1, iy + 1, 14, ih - 2))

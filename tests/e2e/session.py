@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session, expect, run_in  # noqa: E402
 from e2e import box_rect  # noqa: E402
+from Xlib import X  # noqa: E402
 
 PREFIX = "kakomon-saiten: "
 # How long xfce4-session 4.18 waits at a logout for its clients to end before it ends
@@ -174,6 +175,21 @@ def logout(s, manager):
     return ended
 
 
+def registered(s):
+    """Whether the program has registered with the session manager: Qt puts the client
+    id the manager gave it on its client leader window."""
+    wid = s.find(SELECTION_TITLE) or s.find(SHEET_TITLE)
+    if wid is None:
+        return False
+    leader = s.d.create_resource_object("window", wid).get_full_property(s.d.intern_atom("WM_CLIENT_LEADER"),
+                                                                         X.AnyPropertyType)
+    if leader is None:
+        return False
+    client_id = s.d.create_resource_object("window", leader.value[0]).get_full_property(
+        s.d.intern_atom("SM_CLIENT_ID"), X.AnyPropertyType)
+    return client_id is not None and len(client_id.value) > 0
+
+
 def logout_with(s, number, state, reach):
     """One login, the program started and brought to `state`, and a logout."""
     manager, address = login(s, number)
@@ -183,7 +199,7 @@ def logout_with(s, number, state, reach):
     s.launch_logged()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     reach()
-    time.sleep(0.3)  # the program's registration with the session manager is done by now
+    s.wait("the program's registration with the session manager", lambda: registered(s))
     ended = logout(s, manager)
     print(f"logout with {state}: the program ended after {ended.get('program', -1):.3f} s, "
           f"the session manager after {ended.get('session manager', -1):.3f} s")
