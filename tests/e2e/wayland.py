@@ -165,7 +165,9 @@ class Trace:
             if self.app.poll() is not None:
                 raise Failure(f"the program ended (exit code {self.app.returncode}) while waiting for: {what}")
             if time.monotonic() > deadline:
-                raise Failure(f"the program's Wayland trace shows no sign of {what} within {STEP_TIMEOUT} s")
+                tail = text.decode(errors="replace").splitlines()[-20:]
+                raise Failure(f"the program's Wayland trace shows no sign of {what} within {STEP_TIMEOUT} s; "
+                              "it ends:\n" + "\n".join(tail))
             time.sleep(0.02)
 
     def said(self):
@@ -180,7 +182,8 @@ def event(interface, name, args=rb"[^)]*"):
 
 
 def request(interface, name):
-    return rb"\]  -> (?:\{[^}]*\} )?" + interface + rb"[@#]\d+\." + name + rb"\("
+    """A trace line of a request (libwayland 1.23 names the queue before the arrow)."""
+    return rb"\] (?:\{[^}]*\} )? *-> " + interface + rb"[@#]\d+\." + name + rb"\("
 
 
 # The left button's press (BTN_LEFT is 272; state 1 is pressed) and the frame that
@@ -195,7 +198,8 @@ MOVE_TAKEN = re.compile(request(rb"xdg_toplevel", rb"move") + rb"(?:.*\n)*?.*" +
 
 def pointer_at(x, y):
     """The pointer's entering or moving to (x, y) of the window's surface."""
-    return re.compile(event(rb"wl_pointer", rb"(?:enter|motion)", rb"\d+, (?:wl_surface[@#]\d+, )?%d\.0*, %d\.0*" % (x, y)))
+    at = rb"\d+, (?:wl_surface[@#]\d+, )?%d\.0*, %d\.0*" % (x, y)
+    return re.compile(event(rb"wl_pointer", rb"(?:enter|motion)", at))
 
 
 STATE_ASKED = re.compile(request(rb"xdg_toplevel", rb"set_(?:maximized|minimized|fullscreen)"))
