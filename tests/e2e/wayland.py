@@ -5,6 +5,7 @@ Xvfb, so that xdotool's input reaches it) and works both windows' title bars.
 Usage: wayland.py PROGRAM"""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -35,6 +36,11 @@ focus-animation=none
 # of the 30 px bar. A window without such a button shows plain bar there.
 MAXIMISE, MINIMISE, BAR_MIDDLE = 40, 63, 15
 DRAG = (150, 110)  # a drag of the selection window's title bar, mirrored to stay on the screen
+# How long a screen that shows what a step waits for must stay unchanged before the
+# step counts as done: a window may commit more than one frame for one change.
+STILL = 0.5
+# A line of libwayland's protocol trace (WAYLAND_DEBUG), as opposed to what the program says.
+TRACE_LINE = re.compile(r"^\[ *\d+\.\d+\] ")
 
 
 class Weston:
@@ -114,18 +120,89 @@ class Weston:
                 data[start:start + 160] = bytes(160)
         return b"".join(data[((y + r) * OUTPUT[0] + x) * 4:][:w * 4] for r in range(h))
 
-    def click(self, x, y):
+    def click(self, x, y, trace):
         """A click as a hand makes it: Qt's title bar misses a press and release that
-        arrive together."""
+        arrive together, so the release follows only once the program has taken the press."""
         self.xdotool("mousemove", str(x), str(y))
+        trace.skip()
         self.xdotool("mousedown", "1")
-        time.sleep(0.05)
+        trace.wait(f"the press at {(x, y)}", PRESSED)
         self.xdotool("mouseup", "1")
         self.park()
 
     def park(self):
         """The pointer off weston's screen, where its cursor hides no window's edge."""
         self.xdotool("mousemove", str(OUTPUT[0] + 10), str(OUTPUT[1] + 10))
+
+
+class Trace:
+    """The program's Wayland protocol trace (WAYLAND_DEBUG=client on its stderr), read as
+    it grows: what the compositor sent it, once it has dispatched it, and what it asked."""
+
+    def __init__(self, path, app):
+        self.path, self.app, self.pos = path, app, 0
+
+    def text(self):
+        with open(self.path, "rb") as f:
+            f.seek(self.pos)
+            data = f.read()
+        return data[:data.rfind(b"\n") + 1]  # whole lines only
+
+    def skip(self):
+        """Later waits look only at what comes from now on."""
+        self.pos += len(self.text())
+
+    def wait(self, what, pattern):
+        """Waits for the lines that `pattern` (bytes, over whole lines) matches, goes on
+        after them and returns the trace up to their end."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            text = self.text()
+            found = pattern.search(text)
+            if found:
+                self.pos += found.end()
+                return text[:found.end()]
+            if self.app.poll() is not None:
+                raise Failure(f"the program ended (exit code {self.app.returncode}) while waiting for: {what}")
+            if time.monotonic() > deadline:
+                tail = text.decode(errors="replace").splitlines()[-20:]
+                raise Failure(f"the program's Wayland trace shows no sign of {what} within {STEP_TIMEOUT} s; "
+                              "it ends:\n" + "\n".join(tail))
+            time.sleep(0.02)
+
+    def said(self):
+        """What the program wrote on stderr, less the trace."""
+        with open(self.path, encoding="utf-8", errors="replace") as f:
+            return "\n".join(line.rstrip() for line in f if not TRACE_LINE.match(line)).strip()
+
+
+def event(interface, name, args=rb"[^)]*"):
+    """A trace line of an event (libwayland 1.21 writes object@id, later ones object#id)."""
+    return rb"\] (?:\{[^}]*\} )?" + interface + rb"[@#]\d+\." + name + rb"\(" + args + rb"\)\n"
+
+
+def request(interface, name):
+    """A trace line of a request (libwayland 1.23 names the queue before the arrow)."""
+    return rb"\] (?:\{[^}]*\} )? *-> " + interface + rb"[@#]\d+\." + name + rb"\("
+
+
+# The left button's press (BTN_LEFT is 272; state 1 is pressed) and the frame that
+# closes it: the program handles the press on that frame.
+PRESSED = re.compile(event(rb"wl_pointer", rb"button", rb"\d+, \d+, 272, 1") + rb"(?:.*\n)*?.*" +
+                     event(rb"wl_pointer", rb"frame", rb""))
+# The title bar's answer to a press, a request to move the window, and weston's taking of
+# the move: its grab takes the pointer from the window. Motion before then is the
+# window's own and would not move it.
+MOVE_TAKEN = re.compile(request(rb"xdg_toplevel", rb"move") + rb"(?:.*\n)*?.*" + event(rb"wl_pointer", rb"leave"))
+
+
+def pointer_at(x, y):
+    """The pointer's entering or moving to (x, y) of the window's surface."""
+    at = rb"\d+, (?:wl_surface[@#]\d+, )?%d\.0*, %d\.0*" % (x, y)
+    return re.compile(event(rb"wl_pointer", rb"(?:enter|motion)", at))
+
+
+STATE_ASKED = re.compile(request(rb"xdg_toplevel", rb"set_(?:maximized|minimized|fullscreen)"))
 
 
 def client_origin(frame, size):
@@ -135,63 +212,65 @@ def client_origin(frame, size):
     return x + border, y + h - size[1] - border
 
 
-def steady(wl, app, what, shown=False):
-    """Waits until the screen has stopped changing for half a second; fails if the program ends.
-    shown: a screen of nothing but the background does not count as settled (a loaded
-    machine may take longer than half a second to show the first window)."""
+def settled(wl, app, what, shows):
+    """Waits for the screen to show what `shows(frame, data)` asks for and then to stay
+    still for STILL s; returns that frame. Fails, with the last frame seen, if it has not
+    after STEP_TIMEOUT, or if the program ends."""
     deadline = time.monotonic() + STEP_TIMEOUT
-    last, since = None, time.monotonic()
-    while time.monotonic() < deadline:
+    last, since, frame = None, None, None
+    while True:
         if app.poll() is not None:
-            raise Failure(f"the program ended (exit code {app.returncode}) after: {what}")
+            raise Failure(f"the program ended (exit code {app.returncode}) while waiting for: {what}")
         now = wl.screen()
-        if now != last or (shown and wl.frame(now) is None):
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since > 0.5:
-            return wl.frame(now)
+        if now != last:
+            frame = wl.frame(now)
+            last, since = now, time.monotonic() if shows(frame, now) else None
+        elif since is not None and time.monotonic() - since > STILL:
+            return frame
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: not within {STEP_TIMEOUT} s (last frame {frame})")
         time.sleep(0.05)
-    raise Failure(f"the screen did not settle after: {what}")
 
 
-def drag(wl, app, at, by):
+def drag(wl, app, trace, at, by, shows):
     """Presses at `at`, moves the pointer by `by` in steps and lets go; returns the frame
-    once the screen has settled."""
+    once the screen shows what `shows` asks for."""
     wl.xdotool("mousemove", *map(str, at))
+    trace.skip()
     wl.xdotool("mousedown", "1")
-    # The compositor moves a window only by the motion after the program's request for
-    # the move, which answers the press: no motion until then.
-    time.sleep(0.3)
+    trace.wait(f"weston taking the move from {at}", MOVE_TAKEN)
     steps = 10
     for i in range(1, steps + 1):
         wl.xdotool("mousemove", str(at[0] + by[0] * i // steps), str(at[1] + by[1] * i // steps))
     wl.xdotool("mouseup", "1")
     wl.park()
-    return steady(wl, app, f"dragging by {by} from {at}")
+    return settled(wl, app, f"dragging the title bar by {by} from {at} moves the selection window", shows)
 
 
-def expect_size(frame, size, what):
-    expect(frame is not None and size[0] <= frame[2] <= size[0] + 6 and size[1] <= frame[3] <= size[1] + 33,
-           f"{what} (frame {frame})")
+def size_fits(frame, size):
+    return frame is not None and size[0] <= frame[2] <= size[0] + 6 and size[1] <= frame[3] <= size[1] + 33
 
 
 def run_wayland(s):
     wl = Weston(s)
     log = os.path.join(s.tmp, "program.log")
+    env = dict(wl.env, WAYLAND_DEBUG="client")
     with open(log, "w", encoding="utf-8") as err:
-        app = subprocess.Popen([s.program], env=wl.env, stdin=subprocess.DEVNULL, stderr=err)
+        app = subprocess.Popen([s.program], env=env, stdin=subprocess.DEVNULL, stderr=err)
     s.procs.append(app)
     s.app = app
+    trace = Trace(log, app)
     try:
-        road(wl, app)
+        road(wl, app, trace)
     except Failure as e:
         if app.poll() is not None:  # what the program said on its way out
-            raise Failure(f"{e}\n{open(log, encoding='utf-8', errors='replace').read().strip()}") from None
+            raise Failure(f"{e}\n{trace.said()}") from None
         raise
 
 
-def road(wl, app):
-    first = steady(wl, app, "the selection window shows", shown=True)
-    expect_size(first, SELECTION, "the selection window shows on Wayland")
+def road(wl, app, trace):
+    first = settled(wl, app, "the selection window shows on Wayland", lambda f, _: size_fits(f, SELECTION))
+    print(f"ok: the selection window shows on Wayland (frame {first})")
     x, y, w, _ = first
 
     # The fixed window: neither button may change it, nor end the program. (A window
@@ -200,91 +279,97 @@ def road(wl, app):
     cx, cy = client_origin(first, SELECTION)
     for name, offset in (("maximise", MAXIMISE), ("minimise", MINIMISE)):
         pressed, crossed = (x + w - offset, y + BAR_MIDDLE), (cx + END_BUTTON[0], cy + END_BUTTON[1])
-        wl.click(*pressed)
-        steady(wl, app, f"{name} on the selection window")
-        # The pointer over a button makes the window paint and commit, as a user's would.
+        trace.skip()
+        wl.click(*pressed, trace)
+        # The pointer then crossing the window comes to the program after the click, so
+        # once it has taken that motion it has handled the whole click, and whatever it
+        # asked of the compositor for it is in the trace.
         wl.xdotool("mousemove", *map(str, crossed))
-        steady(wl, app, f"{name} on the selection window, and the pointer crossing it")
+        asked = trace.wait(f"the pointer crossing the window after {name}", pointer_at(crossed[0] - x, crossed[1] - y))
+        expect(not STATE_ASKED.search(asked), f"{name} on the selection window asks for no state")
         wl.park()
-        after = steady(wl, app, f"{name} on the selection window, and a repaint")
-        if after is None:
-            raise Failure(f"{name} hid the selection window, which cannot be minimised")
-        # The title bar shows a state the window took (a restore button, greying).
+        # That the window stays as it was has no event of its own: the compositor's answer
+        # to any such request came before that motion, but may take the program a while to
+        # apply, and the still screen is what shows that nothing came of it.
         skip, bar = (pressed, crossed), (x, y, w, 30)
-        expect(after == first and wl.picture(wl.screen(), bar, skip) == wl.picture(start, bar, skip),
-               f"{name} leaves the selection window as it was")
+        after = settled(wl, app, f"{name} leaves the selection window as it was",
+                        lambda f, d: f == first and wl.picture(d, bar, skip) == wl.picture(start, bar, skip))
+        print(f"ok: {name} leaves the selection window as it was (frame {after})")
 
-    wl.click(cx + YEAR_ITEM[3][0], cy + YEAR_ITEM[3][1])  # 平成18年度
-    wl.click(cx + START_BUTTON[0], cy + START_BUTTON[1])
-    sheet = steady(wl, app, "the sheet opens")
-    expect_size(sheet, SHEET, "the sheet replaces the selection window")
+    wl.click(cx + YEAR_ITEM[3][0], cy + YEAR_ITEM[3][1], trace)  # 平成18年度
+    wl.click(cx + START_BUTTON[0], cy + START_BUTTON[1], trace)
+    sheet = settled(wl, app, "the sheet replaces the selection window", lambda f, _: size_fits(f, SHEET))
+    print(f"ok: the sheet replaces the selection window (frame {sheet})")
 
-    def note_shown(frame):
+    def note_shown(frame, data):
         sx, sy = client_origin(frame, SHEET)
-        data = wl.screen()
         nx, ny, nw, nh = NOTE
         return len({bytes(data[((sy + yy) * OUTPUT[0] + sx + xx) * 4:][:3])
                     for yy in range(ny, ny + nh) for xx in range(nx, nx + nw)}) > 1
 
-    def tick_shown(frame):
+    def tick_shown(frame, data):
         """Question 1's ticked box looks unlike its unticked neighbour."""
         sx, sy = client_origin(frame, SHEET)
-        data = wl.screen()
         looks = []
         for c in (KEYS[3][0], KEYS[3][0] % 4 + 1):
             ix, iy, iw, ih = indicator_rect(1, c)
             looks.append([bytes(data[((sy + iy + r) * OUTPUT[0] + sx + ix) * 4:][:iw * 4]) for r in range(ih)])
         return looks[0] != looks[1]
 
-    def press(frame, point, what):
+    def at_size(frame):
+        return frame is not None and frame[2:] == sheet[2:]
+
+    def press(frame, point, what, shows):
         sx, sy = client_origin(frame, SHEET)
-        wl.click(sx + point[0], sy + point[1])
-        steady(wl, app, what)
+        wl.click(sx + point[0], sy + point[1], trace)
+        settled(wl, app, what, shows)
+        print(f"ok: {what}")
 
     bx, by, _, _ = box_rect(1, KEYS[3][0])
-    press(sheet, (bx + 7, by + 8), "ticking question 1")
-    press(sheet, NORMAL, "normal scoring")
-    expect(note_shown(sheet), "normal scoring shows the pass-line note")
-    expect(tick_shown(sheet), "question 1 shows its tick")
+    press(sheet, (bx + 7, by + 8), "question 1 shows its tick", lambda _, d: tick_shown(sheet, d))
+    press(sheet, NORMAL, "normal scoring shows the pass-line note, and question 1 its tick",
+          lambda _, d: note_shown(sheet, d) and tick_shown(sheet, d))
 
     # The sheet may be maximised and restored, and keeps working.
     sx, sy, sw, _ = sheet
-    wl.click(sx + sw - MAXIMISE, sy + BAR_MIDDLE)
-    big = steady(wl, app, "maximise on the sheet")
-    expect(big is not None and big[2] == OUTPUT[0] and big[3] == OUTPUT[1], f"the sheet fills the screen ({big})")
-    wl.click(big[0] + big[2] - MAXIMISE, big[1] + BAR_MIDDLE)
-    back = steady(wl, app, "restoring the sheet")
-    expect(back is not None and back[2:] == sheet[2:], f"the sheet comes back at its size ({back})")
-    expect(tick_shown(back), "the restored sheet keeps its tick")
+    wl.click(sx + sw - MAXIMISE, sy + BAR_MIDDLE, trace)
+    big = settled(wl, app, "the sheet fills the screen", lambda f, _: f is not None and f[2:] == OUTPUT)
+    print(f"ok: the sheet fills the screen ({big})")
+    wl.click(big[0] + big[2] - MAXIMISE, big[1] + BAR_MIDDLE, trace)
+    back = settled(wl, app, "the sheet comes back at its size and keeps its tick",
+                   lambda f, d: at_size(f) and tick_shown(f, d))
+    print(f"ok: the sheet comes back at its size and keeps its tick ({back})")
 
     # Minimised, it is gone until weston's window switcher brings it back.
-    wl.click(back[0] + back[2] - MINIMISE, back[1] + BAR_MIDDLE)
-    expect(steady(wl, app, "minimise on the sheet") is None, "minimise hides the sheet")
+    wl.click(back[0] + back[2] - MINIMISE, back[1] + BAR_MIDDLE, trace)
+    settled(wl, app, "minimise hides the sheet", lambda f, _: f is None)
+    print("ok: minimise hides the sheet")
     wl.xdotool("mousemove", "1", "1")  # weston's keyboard follows the pointer into its window
     wl.xdotool("keydown", "super", "key", "Tab", "keyup", "super")
     wl.park()
-    back = steady(wl, app, "Super+Tab after minimising the sheet")
-    expect(back is not None and back[2:] == sheet[2:], f"the switcher brings the sheet back at its size ({back})")
-    expect(tick_shown(back), "the sheet brought back keeps its tick")
-    press(back, FULL, "full scoring")
-    expect(not note_shown(back), "after maximise, minimise and restore, full scoring hides the note")
+    back = settled(wl, app, "the switcher brings the sheet back at its size with its tick",
+                   lambda f, d: at_size(f) and tick_shown(f, d))
+    print(f"ok: the switcher brings the sheet back at its size with its tick ({back})")
+    press(back, FULL, "after maximise, minimise and restore, full scoring hides the note",
+          lambda f, d: at_size(f) and not note_shown(f, d))
 
     # Closing the sheet brings the selection window back; dragged by its own title bar it
     # moves, and its close box, where the window now stands, ends the program.
-    wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE)
-    again = steady(wl, app, "closing the sheet")
-    expect_size(again, SELECTION, "closing the sheet brings the selection window back")
+    wl.click(back[0] + back[2] - 17, back[1] + BAR_MIDDLE, trace)
+    again = settled(wl, app, "closing the sheet brings the selection window back",
+                    lambda f, _: size_fits(f, SELECTION))
+    print(f"ok: closing the sheet brings the selection window back (frame {again})")
     grip = (again[0] + again[2] // 3, again[1] + BAR_MIDDLE)
     # Where the drag ends, the same place of the window as where it began, weston may
     # still draw its cursor for a while after the pointer has left its screen.
     picture = wl.picture(wl.screen(), again, [grip])
     by = tuple(d if at + size + d <= limit else -d for d, at, size, limit in zip(DRAG, again, again[2:], OUTPUT))
-    moved = drag(wl, app, grip, by)
-    expect(moved == (again[0] + by[0], again[1] + by[1], *again[2:]),
-           f"dragging the title bar by {by} moves the selection window from {again[:2]} (now {moved})")
-    expect(wl.picture(wl.screen(), moved, [(grip[0] + by[0], grip[1] + by[1])]) == picture,
-           "the moved selection window looks as it did")
-    wl.click(moved[0] + moved[2] - 15, moved[1] + BAR_MIDDLE)
+    to = (again[0] + by[0], again[1] + by[1], *again[2:])
+    moved = drag(wl, app, trace, grip, by,
+                 lambda f, d: f == to and wl.picture(d, f, [(grip[0] + by[0], grip[1] + by[1])]) == picture)
+    print(f"ok: dragging the title bar by {by} moves the selection window from {again[:2]}, as it looked "
+          f"(now {moved})")
+    wl.click(moved[0] + moved[2] - 15, moved[1] + BAR_MIDDLE, trace)
     try:
         app.wait(STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
