@@ -185,7 +185,8 @@ def check_years(s):
         # The state may follow in an utterance of its own.
         said = " ".join(heard[next(i for i, line in enumerate(heard) if YEARS[to] in line):])
         if not STATE.search(said):
-            said += " " + " ".join(s.speech.wait("its state", lambda lines: STATE.search(" ".join(lines)), SPOKEN_WITHIN) or [])
+            state = s.speech.wait("its state", lambda lines: STATE.search(" ".join(lines)), SPOKEN_WITHIN)
+            said += " " + " ".join(state or [])
         print(f"  {key} from {YEARS[at]}: {quote(heard)}")
         if not CHECKED.search(said):
             problems.append(f"{key} from {YEARS[at]}: {YEARS[to]} not said as selected ({said!r})")
@@ -267,6 +268,18 @@ def review_header(s):
 SCORE = (576, 44, 336, 24)
 
 
+def caught_up(s, button):
+    """Tab away from the focused button and back, until Orca speaks it again. Orca 48
+    takes keys from the X server itself, so a key may reach it before the events the
+    program sent on scoring (the note shown or hidden); the program sends its focus
+    events after those, and Orca handles its events in order: once it has spoken the
+    return, it knows what the sheet shows."""
+    away = s.say("Tab", "the next stop", lambda line: stop_of(line) not in (None, button))
+    back = away and s.say("shift+Tab", button, lambda line: button in line)
+    if not back:
+        raise Failure(f"Tab away from {button} and back is not spoken")
+
+
 def scored(s, before, note, timeout=STEP_TIMEOUT):
     """Waits until the sheet shows a score other than before, with the note shown or not;
     whether it did."""
@@ -303,6 +316,7 @@ def check_note(s):
         s.key("space")
         if not scored(s, before, note):
             problems.append(f"after {button}: the sheet shows no new score {'with' if note else 'without'} the note")
+        caught_up(s, button)
         heard = review_header(s)
         line = result_line(heard)
         print(f"  {button} pressed, flat review: {quote(heard)}")
