@@ -16,15 +16,22 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktops import Desktop  # noqa: E402
+from e2e import NOTE as NOTE_AREA  # noqa: E402
 from e2e import SELECTION_TITLE, SHEET_TITLE, STEP_TIMEOUT, Failure, expect, run_in  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ORCA = shutil.which("orca") or "/usr/bin/orca"
-# How long a key may go unanswered before it counts as unspoken.
-SPOKEN_WITHIN = 4.0
-# Orca 48 speaks an object's description as it generated it last for up to 2 s (its
-# generator empties its caches every 2 s): a description changed meanwhile is heard
-# after that. Orca 43 reads it afresh each time.
+# How long a key may go unanswered before it counts as unspoken: a bound for a failure,
+# not a wait (an answered key ends its wait as its line comes). Beside a load on every
+# core, Orca has been seen to take 7 s to speak a window that opened. Opening a window
+# may take up to STEP_TIMEOUT.
+SPOKEN_WITHIN = STEP_TIMEOUT / 2
+# ctest stops the test at 300 s: every wait ends by then, so that a failing run still
+# tells what failed (each miss ends its walk, and the rest fail at once).
+GIVE_UP_AFTER = 270.0
+# Orca 48 speaks an object's description as it generated it last for up to 2 s (a thread
+# of its generator empties its caches every 2 s): a description changed meanwhile is
+# heard after that. Orca 43 reads it afresh each time.
 DESCRIPTIONS_KEPT = 2.0
 # The stops of the sheet's tab chain: 256 boxes and 4 buttons.
 CHAIN = 260
@@ -58,6 +65,14 @@ STATE = re.compile(r"\b(selected|checked)\b", re.IGNORECASE)
 STOP = re.compile(r"問題(\d+) 選択肢(\d)")
 
 
+GIVE_UP = time.monotonic() + GIVE_UP_AFTER
+
+
+def deadline_in(timeout):
+    """The end of a wait of timeout seconds, at most the run's own end."""
+    return min(time.monotonic() + timeout, GIVE_UP)
+
+
 class Speech:
     """What Orca has said, read as it is written."""
 
@@ -80,7 +95,7 @@ class Speech:
     def wait(self, what, condition, timeout=STEP_TIMEOUT):
         """The lines said since the last wait, up to the one that meets condition
         (called with the lines said so far); None on a timeout."""
-        deadline = time.monotonic() + timeout
+        deadline = deadline_in(timeout)
         while True:
             lines = self.new()
             if condition(lines):
@@ -90,19 +105,10 @@ class Speech:
                 return None
             time.sleep(0.02)
 
-    def settle(self, quiet=0.3, timeout=STEP_TIMEOUT):
-        """Waits until Orca has said nothing new for `quiet` seconds; returns what it said."""
-        deadline = time.monotonic() + timeout
-        count, since = len(self.read()), time.monotonic()
-        while time.monotonic() < deadline:
-            time.sleep(0.02)
-            now = len(self.read())
-            if now != count:
-                count, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                break
-        lines = self.lines[self.seen:]
-        self.seen = len(self.lines)
+    def skip(self):
+        """Sets aside what Orca has said so far; returns it."""
+        lines = self.new()
+        self.seen += len(lines)
         return lines
 
 
@@ -174,12 +180,13 @@ def check_years(s):
         if heard is None:
             print(f"  {key} from {YEARS[at]}: {quote(heard)}")
             problems.append(f"{key} from {YEARS[at]}: nothing about {YEARS[to]}")
-            s.speech.settle()
+            s.speech.skip()
             break  # the walk has left its road
         # The state may follow in an utterance of its own.
         said = " ".join(heard[next(i for i, line in enumerate(heard) if YEARS[to] in line):])
         if not STATE.search(said):
-            said += " " + " ".join(s.speech.wait("its state", lambda lines: STATE.search(" ".join(lines)), 1.5) or [])
+            state = s.speech.wait("its state", lambda lines: STATE.search(" ".join(lines)), SPOKEN_WITHIN)
+            said += " " + " ".join(state or [])
         print(f"  {key} from {YEARS[at]}: {quote(heard)}")
         if not CHECKED.search(said):
             problems.append(f"{key} from {YEARS[at]}: {YEARS[to]} not said as selected ({said!r})")
@@ -190,7 +197,7 @@ def check_years(s):
 def open_sheet(s):
     heard = s.say("shift+Tab", "the start button", lambda line: "選択して開始" in line)
     expect(heard is not None, f"Shift+Tab back to 選択して開始: {quote(heard)}")
-    heard = s.say("space", "the sheet", lambda line: STOP.search(line) is not None)
+    heard = s.say("space", "the sheet", lambda line: STOP.search(line) is not None, STEP_TIMEOUT)
     expect(heard is not None and any(SHEET_TITLE in line for line in heard),
            f"the sheet opens, its title and first focus spoken: {quote(heard)}")
     return STOP.search(next(line for line in heard if STOP.search(line))).groups()
@@ -211,9 +218,9 @@ def check_tab_chain(s, first):
     for i in range(len(expected)):
         heard = s.say("Tab", "the next stop", lambda line: stop_of(line) not in (None, previous))
         if heard is None:
+            # Unspoken for SPOKEN_WITHIN: the walk ends here rather than wait as long at every stop.
             silent.append(f"Tab {i + 1}, after {previous}")
-            s.speech.settle(0.2)
-            continue
+            break
         previous = next(stop_of(line) for line in heard if stop_of(line) not in (None, previous))
         spoken.append(previous)
         if previous in ("問題57 選択肢1", "問題63 選択肢1"):  # the first stops inside Panel6
@@ -233,23 +240,56 @@ def focus_button(s, names, key="shift+Tab"):
     names = (names,) if isinstance(names, str) else names
     for _ in range(CHAIN):
         heard = s.say(key, names[0], lambda line: stop_of(line) is not None)
-        if heard and any(name in line for line in heard for name in names):
+        if heard is None:
+            raise Failure(f"{key} on the way to {names[0]} is not spoken")
+        if any(name in line for line in heard for name in names):
             return
     raise Failure(f"could not reach {names[0]} with {key}")
 
 
 def review_header(s):
     """What flat review reads from the focused header line down to the result line
-    (the line of 回答クリア and the score)."""
-    s.speech.settle(0.3)
-    s.key("KP_Up")  # the current line
-    lines = s.speech.settle(0.4)
-    for _ in range(4):
-        if any("回答クリア" in line for line in lines):
+    (the line of the score), a line a key: the current line, then the next ones. A line
+    said late by what came before only moves the reading one line further down."""
+    s.speech.skip()
+    lines = []
+    for key in ["KP_Up"] + ["KP_Page_Up"] * 4:
+        heard = s.say(key, "a line", lambda line: True)
+        if heard is None:
             break
-        s.key("KP_Page_Up")  # the next line
-        lines += s.speech.settle(0.4)
+        lines += heard
+        if result_line(lines):
+            break
     return lines
+
+
+# The header's score (labels 18 to 21: "64問中", the count, "問正解" and the pass-line
+# note), in the sheet's client area: each scoring changes it.
+SCORE = (576, 44, 336, 24)
+
+
+def caught_up(s, button):
+    """Tab away from the focused button and back, until Orca speaks it again. Orca 48
+    takes keys from the X server itself, so a key may reach it before the events the
+    program sent on scoring (the note shown or hidden); the program sends its focus
+    events after those, and Orca handles its events in order: once it has spoken the
+    return, it knows what the sheet shows."""
+    away = s.say("Tab", "the next stop", lambda line: stop_of(line) not in (None, button))
+    back = away and s.say("shift+Tab", button, lambda line: button in line)
+    if not back:
+        raise Failure(f"Tab away from {button} and back is not spoken")
+
+
+def scored(s, before, note, timeout=STEP_TIMEOUT):
+    """Waits until the sheet shows a score other than before, with the note shown or not;
+    whether it did."""
+    sheet = s.shown(SHEET_TITLE)
+    deadline = deadline_in(timeout)
+    while time.monotonic() < deadline:
+        if s.pixels(sheet, SCORE) != before and (s.ink(sheet, NOTE_AREA) > 20) == note:
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def result_line(lines):
@@ -270,14 +310,28 @@ def check_note(s):
                                       ("通常採点", "shift+Tab", "40問中 1 問正解", True),
                                       ("全採点", "Tab", "64問中 1 問正解", False)):
         focus_button(s, button, key)
+        # Qt hands the key to Orca and waits for its answer before it scores: the
+        # program has scored once the sheet shows it.
+        before = s.pixels(s.shown(SHEET_TITLE), SCORE)
         s.key("space")
-        s.speech.settle()
+        if not scored(s, before, note):
+            problems.append(f"after {button}: the sheet shows no new score {'with' if note else 'without'} the note")
+        caught_up(s, button)
         heard = review_header(s)
         line = result_line(heard)
         print(f"  {button} pressed, flat review: {quote(heard)}")
         if result not in line or (NOTE in line) != note:
             problems.append(f"after {button}: {line!r}")
     expect(not problems, f"the result line reads as it shows, with the note after 通常採点 alone {problems}")
+
+
+def forget_descriptions(s, since):
+    """Waits until Orca 48 has let go of the descriptions it generated before since. Its
+    caches are emptied by a thread on a clock of its own that tells no one, so there is no
+    event to wait for: the time is waited out, with a margin for a loaded machine. Then
+    sets aside what was said meanwhile (what followed the caption's announcement)."""
+    time.sleep(max(0.0, since + DESCRIPTIONS_KEPT + 1.0 - time.monotonic()))
+    s.speech.skip()
 
 
 def check_answers(s):
@@ -287,17 +341,27 @@ def check_answers(s):
     print(f"  正解表示 pressed: {quote(heard)}")
     announced = heard is not None
     print(f"{'ok' if announced else 'FAIL'}: pressing 正解表示 announces its new caption 正解消去")
-    s.speech.settle(DESCRIPTIONS_KEPT + 0.5)
+    forget_descriptions(s, time.monotonic())
 
     def question5(shown):
         said = {}
         focus_button(s, "回答クリア", "Tab")
-        for c in range(1, 5):
-            name = f"問題5 選択肢{c}"
+        # A box's description follows its name: what is said of a box runs from its name
+        # to the name of the next stop (Orca speaks its events in order).
+        names = [f"問題5 選択肢{c}" for c in range(1, 5)] + ["問題6 選択肢1"]
+        lines = []
+        for name in names:
             heard = s.say("Tab", name, lambda line, name=name: name in line)
-            heard = (heard or []) + s.speech.settle(0.3)  # its description may follow
+            if heard is None:
+                raise Failure(f"Tab to {name} is not spoken ({'shown' if shown else 'hidden'})")
+            lines += heard
+        starts = [0]
+        for name in names:
+            starts.append(next(i for i in range(starts[-1], len(lines)) if name in lines[i]))
+        for c in range(1, 5):
+            heard = lines[starts[c]:starts[c + 1]]
             said[c] = " ".join(heard)
-            print(f"  {name} ({'shown' if shown else 'hidden'}): {quote(heard)}")
+            print(f"  {names[c - 1]} ({'shown' if shown else 'hidden'}): {quote(heard)}")
         return said
 
     said = question5(True)
@@ -310,7 +374,7 @@ def check_answers(s):
     print(f"  正解消去 pressed: {quote(heard)}")
     announced = announced and heard is not None
     print(f"{'ok' if heard else 'FAIL'}: pressing 正解消去 announces the caption 正解表示 again")
-    s.speech.settle(DESCRIPTIONS_KEPT + 0.5)
+    forget_descriptions(s, time.monotonic())
     said = question5(False)
     expect(all("正解" not in said[c].split(f"選択肢{c}", 1)[-1] for c in range(1, 5)),
            "once the answers are hidden, no box of question 5 is said to be correct")
@@ -320,9 +384,10 @@ def check_answers(s):
 def back_to_first_year(s):
     """After a walk that went astray: Up until 平成21年度 is selected again (Qt's own Up reaches it too)."""
     for _ in range(3):
-        heard = s.say("Up", YEARS[0], lambda line: YEARS[0] in line, 2.0)
+        heard = s.say("Up", YEARS[0], lambda line: YEARS[0] in line)
         if heard:
-            s.speech.settle()
+            if not STATE.search(" ".join(heard[next(i for i, line in enumerate(heard) if YEARS[0] in line):])):
+                s.speech.wait("its state", lambda lines: STATE.search(" ".join(lines)), SPOKEN_WITHIN)
             return
     raise Failure("could not get back to 平成21年度")
 
