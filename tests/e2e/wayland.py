@@ -123,8 +123,11 @@ class Weston:
     def click(self, x, y, trace):
         """A click as a hand makes it: Qt's title bar misses a press and release that
         arrive together, so the release follows only once the program has taken the press."""
-        self.xdotool("mousemove", str(x), str(y))
         trace.skip()
+        self.xdotool("mousemove", str(x), str(y))
+        # From off the screen (see park) into the window: pressed before the program has
+        # the pointer's entry, the press would land where the pointer was last.
+        trace.wait(f"the pointer entering the window at {(x, y)}", POINTER_IN)
         self.xdotool("mousedown", "1")
         trace.wait(f"the press at {(x, y)}", PRESSED)
         self.xdotool("mouseup", "1")
@@ -202,6 +205,7 @@ def pointer_at(x, y):
     return re.compile(event(rb"wl_pointer", rb"(?:enter|motion)", at))
 
 
+POINTER_IN = re.compile(event(rb"wl_pointer", rb"(?:enter|motion)"))
 STATE_ASKED = re.compile(request(rb"xdg_toplevel", rb"set_(?:maximized|minimized|fullscreen)"))
 
 
@@ -235,8 +239,9 @@ def settled(wl, app, what, shows):
 def drag(wl, app, trace, at, by, shows):
     """Presses at `at`, moves the pointer by `by` in steps and lets go; returns the frame
     once the screen shows what `shows` asks for."""
-    wl.xdotool("mousemove", *map(str, at))
     trace.skip()
+    wl.xdotool("mousemove", *map(str, at))
+    trace.wait(f"the pointer entering the window at {at}", POINTER_IN)
     wl.xdotool("mousedown", "1")
     trace.wait(f"weston taking the move from {at}", MOVE_TAKEN)
     steps = 10
