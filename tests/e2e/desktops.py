@@ -423,6 +423,16 @@ def check_reachable(s, sheet):
         print("ok: scrolled right, the rightmost question boxes show on the screen")
 
 
+def whose_fault(s, wid, rect):
+    """Tells a picture the program never drew from one a compositing manager never showed:
+    the window's own contents, read from the server, against the screen's."""
+    x, y, w, h = rect
+    data = s.d.create_resource_object("window", wid).get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+    own = [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)].count(GRAY)
+    screen = s.pixels(wid, rect).count(GRAY)
+    return f"{own} gray pixels in the window itself, {screen} on the screen"
+
+
 def run(s):
     s.launch()
     form1 = s.window(SELECTION_TITLE, "the selection window")
@@ -442,7 +452,10 @@ def run(s):
             check_inside_work_area(s, frame)
         if r == 1:
             check_first_frame(s, frame)
-        s.wait("the sheet is drawn", lambda: s.pixels(sheet, (0, 300, 300, 100)).count(GRAY) > 1000)
+        try:
+            s.wait("the sheet is drawn", lambda: s.pixels(sheet, (0, 300, 300, 100)).count(GRAY) > 1000)
+        except Failure as failure:
+            raise Failure(f"{failure} ({whose_fault(s, sheet, (0, 300, 300, 100))})") from None
         if r == 1:
             check_identity(s, sheet, "sheet")
             check_focus_mark(s, sheet)

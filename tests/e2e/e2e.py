@@ -174,6 +174,15 @@ class Session:
         wid = self.find(title)
         return wid if self.viewable(wid) else None
 
+    def selection_returns(self, what="the selection window returns"):
+        """Waits until the sheet's close has handed back to the selection window, and returns
+        it. The program maps the selection window before it unmaps the sheet, and with no
+        window manager a mapped window keeps its place in the stack: the sheet, raised when
+        it opened, covers the selection window's buttons until it is unmapped, and a click
+        sent in between lands on the sheet, which the program then hides."""
+        self.wait(what, lambda: self.shown(SELECTION_TITLE) and not self.shown(SHEET_TITLE))
+        return self.shown(SELECTION_TITLE)
+
     def origin(self, wid):
         w = self.d.create_resource_object("window", wid)
         pos = w.translate_coords(self.root, 0, 0)
@@ -333,8 +342,7 @@ def one_use(s):
     s.click(form2, NORMAL)
     s.wait("the note", lambda: s.ink(form2, NOTE) > 20)
     s.close_window(form2)
-    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
-    s.click(s.shown(SELECTION_TITLE), END_BUTTON)
+    s.click(s.selection_returns(), END_BUTTON)
     s.wait("the program ends", lambda: s.app.poll() is not None)
 
 
@@ -469,8 +477,7 @@ def snapshots(s, scale):
     s.steady(form2, (0, 0, 945 * scale, 640 * scale), "the sheet's first frame")
     sheet = luminance_blocks(s, form2, (945, 640), scale)
     s.close_window(form2)
-    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
-    s.click(s.shown(SELECTION_TITLE), END_BUTTON, scale)
+    s.click(s.selection_returns(), END_BUTTON, scale)
     s.wait("the program ends", lambda: s.app.poll() is not None)
     s.procs.remove(s.app)
     return first, sheet

@@ -47,8 +47,7 @@ def sheet_picture(s):
 
 def end(s, form2):
     s.close_window(form2)
-    s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))
-    s.click(s.shown(SELECTION_TITLE), END_BUTTON)
+    s.click(s.selection_returns(), END_BUTTON)
     s.wait("the program ends", lambda: s.app.poll() is not None)
     expect(s.app.returncode == 0, f"the program ends with exit code 0 (got {s.app.returncode})")
     s.procs.remove(s.app)
