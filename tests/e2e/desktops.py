@@ -349,10 +349,7 @@ def check_minimise(s, form1):
     watcher.close()
     s.wait("the selection window is shown again",
            lambda: s.viewable(form1) and (s.property(form1, "WM_STATE") or [0])[0] == Xutil.NormalState)
-    try:
-        s.wait("the selection window is active again", lambda: active_window(s) == form1)
-    except Failure:
-        pass
+    s.within("the selection window is active again", lambda: active_window(s) == form1)
     now = active_window(s)
     print(f"back after {time.monotonic() - start:.2f} s; _NET_ACTIVE_WINDOW {now:#x} (the selection window {form1:#x})")
     expect(now == form1, f"under {s.manager} the selection window comes back from a minimise active")
@@ -384,10 +381,7 @@ def check_focus_mark(s, sheet):
         return len(seen["mark"]) >= 12 and seen["best"] >= 3.0
     # The mark shows once the manager has given the sheet the focus, which a busy
     # machine may do some time after the sheet is drawn.
-    try:
-        s.wait("the focus mark on CheckBox17", marked)
-    except Failure:
-        pass
+    s.within("the focus mark on CheckBox17", marked)
     print(f"focus mark: {len(seen['mark'])} pixels differ from an unfocused box; "
           f"best contrast on the gray {seen['best']:.2f}:1")
     expect(len(seen["mark"]) >= 12 and seen["best"] >= 3.0,

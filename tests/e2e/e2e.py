@@ -125,14 +125,19 @@ class Session:
         self.procs.append(self.app)
 
     def wait(self, what, condition):
+        if not self.within(what, condition):
+            raise Failure(f"timed out waiting for: {what}")
+
+    def within(self, what, condition):
+        """Whether condition comes true within STEP_TIMEOUT; fails if the program ends meanwhile."""
         deadline = time.monotonic() + STEP_TIMEOUT
         while time.monotonic() < deadline:
             if condition():
-                return
+                return True
             if self.app.poll() is not None and "ends" not in what:
                 raise Failure(f"the program ended (exit code {self.app.returncode}) while waiting for: {what}")
             time.sleep(0.02)
-        raise Failure(f"timed out waiting for: {what}")
+        return False
 
     def find(self, title):
         """The program's X window whose _NET_WM_NAME is the title (what a window manager shows;
