@@ -120,15 +120,19 @@ class Weston:
                 data[start:start + 160] = bytes(160)
         return b"".join(data[((y + r) * OUTPUT[0] + x) * 4:][:w * 4] for r in range(h))
 
+    def press(self, x, y, trace):
+        """Moves the pointer from off the screen (see park) to (x, y) and presses the
+        button there: pressed before the program has the pointer's entry, the press would
+        land where the pointer was last."""
+        trace.skip()
+        self.xdotool("mousemove", str(x), str(y))
+        trace.wait(f"the pointer entering the window at {(x, y)}", POINTER_IN)
+        self.xdotool("mousedown", "1")
+
     def click(self, x, y, trace):
         """A click as a hand makes it: Qt's title bar misses a press and release that
         arrive together, so the release follows only once the program has taken the press."""
-        trace.skip()
-        self.xdotool("mousemove", str(x), str(y))
-        # From off the screen (see park) into the window: pressed before the program has
-        # the pointer's entry, the press would land where the pointer was last.
-        trace.wait(f"the pointer entering the window at {(x, y)}", POINTER_IN)
-        self.xdotool("mousedown", "1")
+        self.press(x, y, trace)
         trace.wait(f"the press at {(x, y)}", PRESSED)
         self.xdotool("mouseup", "1")
         self.park()
@@ -239,10 +243,7 @@ def settled(wl, app, what, shows):
 def drag(wl, app, trace, at, by, shows):
     """Presses at `at`, moves the pointer by `by` in steps and lets go; returns the frame
     once the screen shows what `shows` asks for."""
-    trace.skip()
-    wl.xdotool("mousemove", *map(str, at))
-    trace.wait(f"the pointer entering the window at {at}", POINTER_IN)
-    wl.xdotool("mousedown", "1")
+    wl.press(*at, trace)
     trace.wait(f"weston taking the move from {at}", MOVE_TAKEN)
     steps = 10
     for i in range(1, steps + 1):
@@ -284,7 +285,6 @@ def road(wl, app, trace):
     cx, cy = client_origin(first, SELECTION)
     for name, offset in (("maximise", MAXIMISE), ("minimise", MINIMISE)):
         pressed, crossed = (x + w - offset, y + BAR_MIDDLE), (cx + END_BUTTON[0], cy + END_BUTTON[1])
-        trace.skip()
         wl.click(*pressed, trace)
         # The pointer then crossing the window comes to the program after the click, so
         # once it has taken that motion it has handled the whole click, and whatever it
