@@ -47,6 +47,8 @@ struct Program {
     PlaceWindows(Form1, Form2);
     appearance::FillBeforeFirstPaint(&Form1);
     appearance::FillBeforeFirstPaint(&Form2);
+    appearance::ShowPictureAgain(&Form1);
+    appearance::ShowPictureAgain(&Form2);
     fixedwindow::OnlyMoveAndClose(&Form1);
     Form2.BuildAfterFirstPictureOf(&Form1);
     warmup::ReadStylePictures(*Form1.RadioGroup1);

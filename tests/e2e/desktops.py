@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The real program under a real window manager (or none) on a given screen: where
 the windows stand, whether they come back where they were, whether the sheet fits
-the work area and scrolls to every part, the first focus mark, and how the desktop
-knows the program (window class and icon).
+the work area and scrolls to every part, the first focus mark, the sheet's picture
+handed over again after its activation, and how the desktop knows the program (window
+class and icon).
 
 Usage: desktops.py PROGRAM WINDOW_MANAGER SCREEN [PANEL [SCALE]]
   WINDOW_MANAGER: none, metacity, mutter, openbox, xfwm4 or kwin
@@ -21,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, Session,  # noqa: E402
                  box_rect, expect, run_in)
 from Xlib import X, Xatom, Xutil, display, protocol  # noqa: E402
+from Xlib.ext import damage  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "data",
                              "jp.kakomon.Saiten.desktop")
@@ -417,6 +419,50 @@ def check_reachable(s, sheet):
         print("ok: scrolled right, the rightmost question boxes show on the screen")
 
 
+class Drawing:
+    """The drawing into a window from now on, as the X server reports it to a compositing
+    manager (the Damage extension), read on a connection of its own: for each report,
+    whether it covers the whole window."""
+
+    def __init__(self, env, wid):
+        self.d = display.Display(env["DISPLAY"])
+        self.d.damage_query_version()
+        # python-xlib gives the extension's events a class of their own, by code.
+        self.notify = self.d.query_extension("DAMAGE").first_event + damage.DamageNotifyCode
+        window = self.d.create_resource_object("window", wid)
+        g = window.get_geometry()
+        self.whole = (0, 0, g.width, g.height)
+        window.damage_create(damage.DamageReportRawRectangles)
+        self.d.sync()
+        self.reports = []
+
+    def read(self):
+        while self.d.pending_events():
+            e = self.d.next_event()
+            if e.type == self.notify:
+                a = e.area
+                self.reports.append((a.x, a.y, a.width, a.height) == self.whole)
+        return self.reports
+
+    def close(self):
+        self.d.close()
+
+
+def check_picture_again(s, drawing):
+    """Once the activation has drawn part of the sheet (its focus mark, the scroll bar's
+    active look), the whole picture goes to the server once more, unasked: a compositing
+    manager that lost the first picture right after the map (mutter 43, beside a load)
+    shows it then."""
+    def again():
+        reports = drawing.read()
+        part = next((i for i, whole in enumerate(reports) if not whole), None)
+        return part is not None and any(reports[part + 1:])
+    came = s.within("the whole picture after the activation's part", again)
+    drawing.close()
+    expect(came, "the sheet hands its whole picture over again after its activation "
+                 f"(reports, whole or part: {['whole' if w else 'part' for w in drawing.reports]})")
+
+
 def whose_fault(s, wid, rect):
     """Tells a picture the program never drew from one a compositing manager never showed:
     the window's own contents, read from the server, against the screen's."""
@@ -440,6 +486,7 @@ def run(s):
             time.sleep(1.0)
         s.click(form1, s.at(START_BUTTON))
         sheet = s.window(SHEET_TITLE, "the sheet")
+        drawing = Drawing(s.env, sheet) if r == 1 else None
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         frame = s.settled(sheet, "the sheet stands still")
         if r <= 2:  # before the user moves it
@@ -453,6 +500,7 @@ def run(s):
         if r == 1:
             check_identity(s, sheet, "sheet")
             check_focus_mark(s, sheet)
+            check_picture_again(s, drawing)
             check_reachable(s, sheet)
         else:
             expect(frame == kept, f"round {r}: the sheet comes back where it was left {kept} (now {frame})")

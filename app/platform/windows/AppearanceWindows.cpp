@@ -6,4 +6,7 @@ namespace appearance {
 // Qt's windows plugin paints the first frame before it shows the window.
 void FillBeforeFirstPaint(QWidget*) {}
 
+// The desktop window manager composes from what the window last presented.
+void ShowPictureAgain(QWidget*) {}
+
 }  // namespace appearance

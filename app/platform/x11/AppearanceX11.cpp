@@ -4,9 +4,13 @@
 
 #include <xcb/xcb.h>
 
+#include <QBackingStore>
 #include <QColor>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -60,10 +64,69 @@ class BackgroundPixel final : public QObject {
   QColor colour_;
 };
 
+// mutter 43 (GNOME 43 on X11), on a busy machine, now and then drops the repaints of
+// the screen that a window's drawing asks for in the first moments after its map, up to
+// and past its activation: the screen keeps the window's background, or its look before
+// the activation, although the window holds its picture, until something is drawn there
+// again. Beside a CPU load on every core, the sheet's road of three shows under mutter 43
+// (Debian 12) failed so in 6 of 12 runs, alternating with runs that hand the picture over
+// again half a second after each activation: none of those failed, nor any of 21 more.
+// It goes again as Qt hands it over at an exposure (QBackingStore::flush of the whole
+// window): what the window holds, with no paint. Other managers lose nothing and get the
+// same picture once more.
+class PictureAgain final : public QObject {
+ public:
+  explicit PictureAgain(QWidget* window) : QObject(window), window_(window) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(After);
+    connect(&timer_, &QTimer::timeout, this, &PictureAgain::Flush);
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        if (!event->spontaneous()) waiting_ = true;
+        break;
+      case QEvent::WindowActivate:
+        if (waiting_) {
+          waiting_ = false;
+          timer_.start();
+        }
+        break;
+      case QEvent::Hide:
+        waiting_ = false;
+        timer_.stop();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds After{500};
+
+  void Flush() {
+    QWindow* handle = window_->windowHandle();
+    QBackingStore* store = window_->backingStore();
+    if (!window_->isVisible() || !handle || !handle->isExposed() || !store) return;
+    store->flush(QRect(QPoint(), window_->size()), handle);
+  }
+
+  QWidget* window_;
+  QTimer timer_;
+  bool waiting_ = false;  // shown, its activation not yet come
+};
+
 }  // namespace
 
 void FillBeforeFirstPaint(QWidget* window) {
   if (xcb_connection_t* c = x11::Connection()) new BackgroundPixel(window, c);
+}
+
+void ShowPictureAgain(QWidget* window) {
+  if (x11::Connection()) new PictureAgain(window);
 }
 
 }  // namespace appearance
