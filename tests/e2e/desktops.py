@@ -421,28 +421,27 @@ def check_reachable(s, sheet):
 
 class Drawing:
     """The drawing into a window from now on, as the X server reports it to a compositing
-    manager (the Damage extension), read on a connection of its own: for each report,
-    whether it covers the whole window."""
+    manager (the Damage extension), read on a connection of its own: for each request that
+    drew, whether it drew the whole window (its reports share their time; without
+    compositing they leave out what other windows hide of it)."""
 
     def __init__(self, env, wid):
         self.d = display.Display(env["DISPLAY"])
         self.d.damage_query_version()
         # python-xlib gives the extension's events a class of their own, by code.
         self.notify = self.d.query_extension("DAMAGE").first_event + damage.DamageNotifyCode
-        window = self.d.create_resource_object("window", wid)
-        g = window.get_geometry()
-        self.whole = (0, 0, g.width, g.height)
-        window.damage_create(damage.DamageReportRawRectangles)
+        self.d.create_resource_object("window", wid).damage_create(damage.DamageReportRawRectangles)
         self.d.sync()
-        self.reports = []
+        self.shares = {}  # server time: the share of the window drawn then
 
     def read(self):
         while self.d.pending_events():
             e = self.d.next_event()
             if e.type == self.notify:
-                a = e.area
-                self.reports.append((a.x, a.y, a.width, a.height) == self.whole)
-        return self.reports
+                a, g = e.area, e.drawable_geometry  # the window's size then: a manager may change it
+                share = a.width * a.height / (g.width * g.height)
+                self.shares[e.timestamp] = self.shares.get(e.timestamp, 0) + share
+        return [share >= 0.9 for share in self.shares.values()]
 
     def close(self):
         self.d.close()
@@ -454,13 +453,14 @@ def check_picture_again(s, drawing):
     manager that lost the first picture right after the map (mutter 43, beside a load)
     shows it then."""
     def again():
-        reports = drawing.read()
-        part = next((i for i, whole in enumerate(reports) if not whole), None)
-        return part is not None and any(reports[part + 1:])
+        wholes = drawing.read()
+        part = next((i for i, whole in enumerate(wholes) if not whole), None)
+        return part is not None and any(wholes[part + 1:])
     came = s.within("the whole picture after the activation's part", again)
+    wholes = drawing.read()
     drawing.close()
-    expect(came, "the sheet hands its whole picture over again after its activation "
-                 f"(reports, whole or part: {['whole' if w else 'part' for w in drawing.reports]})")
+    expect(came, "the sheet hands its whole picture over again after its activation (drawn since, "
+                 f"whole or part: {['whole' if w else 'part' for w in wholes]})")
 
 
 def whose_fault(s, wid, rect):
