@@ -421,8 +421,8 @@ def check_reachable(s, sheet):
 
 class Drawing:
     """The drawing into a window from now on, as the X server reports it to a compositing
-    manager (the Damage extension), read on a connection of its own: for each request that
-    drew, whether it drew the whole window (its reports share their time; without
+    manager (the Damage extension), read on a connection of its own: the server time of
+    each request that drew the whole window (its reports share their time; without
     compositing they leave out what other windows hide of it)."""
 
     def __init__(self, env, wid):
@@ -434,33 +434,34 @@ class Drawing:
         self.d.sync()
         self.shares = {}  # server time: the share of the window drawn then
 
-    def read(self):
+    def wholes(self):
         while self.d.pending_events():
             e = self.d.next_event()
             if e.type == self.notify:
                 a, g = e.area, e.drawable_geometry  # the window's size then: a manager may change it
                 share = a.width * a.height / (g.width * g.height)
                 self.shares[e.timestamp] = self.shares.get(e.timestamp, 0) + share
-        return [share >= 0.9 for share in self.shares.values()]
+        return sorted(when for when, share in self.shares.items() if share >= 0.9)
 
     def close(self):
         self.d.close()
 
 
 def check_picture_again(s, drawing):
-    """Once the activation has drawn part of the sheet (its focus mark, the scroll bar's
-    active look), the whole picture goes to the server once more, unasked: a compositing
-    manager that lost the first picture right after the map (mutter 43, beside a load)
-    shows it then."""
+    """Shown again, the sheet is drawn whole at its map (the server fills it with its
+    background, then Qt puts its picture), and whole once more half a second after its
+    activation, unasked: a compositing manager that lost the first picture right after
+    the map (mutter 43, beside a load) shows it then. The window was made before its map
+    (the sheet keeps its native window when it closes), so the drawing is read from the
+    map on."""
     def again():
-        wholes = drawing.read()
-        part = next((i for i, whole in enumerate(wholes) if not whole), None)
-        return part is not None and any(wholes[part + 1:])
-    came = s.within("the whole picture after the activation's part", again)
-    wholes = drawing.read()
+        wholes = drawing.wholes()
+        return bool(wholes) and wholes[-1] - wholes[0] >= 400
+    came = s.within("the whole picture again after the map", again)
+    wholes = drawing.wholes()
     drawing.close()
-    expect(came, "the sheet hands its whole picture over again after its activation (drawn since, "
-                 f"whole or part: {['whole' if w else 'part' for w in wholes]})")
+    expect(came, "the sheet hands its whole picture over again after its activation (whole drawings, "
+                 f"in ms after the first: {[w - wholes[0] for w in wholes]})")
 
 
 def whose_fault(s, wid, rect):
@@ -484,9 +485,9 @@ def run(s):
     for r in range(1, ROUNDS + 1):
         if r > 1:  # a click where the pointer stood when the sheet closed, sooner, is a double-click's rest
             time.sleep(1.0)
+        drawing = Drawing(s.env, sheet) if r == 2 else None
         s.click(form1, s.at(START_BUTTON))
         sheet = s.window(SHEET_TITLE, "the sheet")
-        drawing = Drawing(s.env, sheet) if r == 1 else None
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         frame = s.settled(sheet, "the sheet stands still")
         if r <= 2:  # before the user moves it
@@ -500,10 +501,11 @@ def run(s):
         if r == 1:
             check_identity(s, sheet, "sheet")
             check_focus_mark(s, sheet)
-            check_picture_again(s, drawing)
             check_reachable(s, sheet)
         else:
             expect(frame == kept, f"round {r}: the sheet comes back where it was left {kept} (now {frame})")
+        if drawing:
+            check_picture_again(s, drawing)
         if r == 2 and s.manager != "none":
             # The user moves the sheet's frame up and left, as far as it stays in the work
             # area (north-west gravity: the place is the frame's); the next showing keeps the place.

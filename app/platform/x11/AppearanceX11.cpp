@@ -85,8 +85,8 @@ class PictureAgain final : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Show:
-        if (!event->spontaneous()) waiting_ = true;
+      case QEvent::Show:  // opened, or mapped again (restored from a minimise)
+        waiting_ = true;
         break;
       case QEvent::WindowActivate:
         if (waiting_) {
