@@ -18,10 +18,10 @@ void KeepDesignPalette();
 // manager would show through the window's frame) nor black.
 void FillBeforeFirstPaint(QWidget* window);
 
-// On X11, at each show of the top-level `window`: once the window manager has activated
-// it, and again a while later, the window hands its picture to the server once more, as
-// it does for an exposure, so that a compositing manager that lost the picture right
-// after the map shows it. Nothing is painted anew.
+// On X11, at each show of the top-level `window`, half a second after the window manager
+// has activated it: the window hands its picture to the server once more, as it does for
+// an exposure, so that a compositing manager that lost the picture right after the map
+// shows it. Nothing is painted anew.
 void ShowPictureAgain(QWidget* window);
 
 }  // namespace appearance

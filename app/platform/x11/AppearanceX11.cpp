@@ -73,7 +73,9 @@ class BackgroundPixel final : public QObject {
 // again half a second after each activation: none of those failed, nor any of 21 more.
 // It goes again as Qt hands it over at an exposure (QBackingStore::flush of the whole
 // window): what the window holds, with no paint. Other managers lose nothing and get the
-// same picture once more.
+// same picture once more. Relies on Qt's X11 backing store putting the flushed region to
+// the window even where nothing changed (QXcbBackingStore::flush, Qt 6.4 and 6.8), which
+// e2e.desktops checks on the sheet's second show.
 class PictureAgain final : public QObject {
  public:
   explicit PictureAgain(QWidget* window) : QObject(window), window_(window) {
