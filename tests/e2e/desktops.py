@@ -467,10 +467,7 @@ def check_picture_again(s, drawing):
 def whose_fault(s, wid, rect):
     """Tells a picture the program never drew from one a compositing manager never showed:
     the window's own contents, read from the server, against the screen's."""
-    x, y, w, h = rect
-    data = s.d.create_resource_object("window", wid).get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
-    own = [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)].count(GRAY)
-    screen = s.pixels(wid, rect).count(GRAY)
+    own, screen = s.held(wid, rect).count(GRAY), s.pixels(wid, rect).count(GRAY)
     return f"{own} gray pixels in the window itself, {screen} on the screen"
 
 

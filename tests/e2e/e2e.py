@@ -41,6 +41,11 @@ def question_box(q):
     return 384, 32 + 48 * (q - 13)
 
 
+def rgb(data):
+    """The pixels of a 32-bit ZPixmap image's data, as (red, green, blue)."""
+    return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+
+
 def box_rect(q, c):
     """The choice box's rectangle in the sheet's client area."""
     x, y = question_box(q)
@@ -213,9 +218,11 @@ class Session:
     def pixels(self, wid, rect):
         x0, y0 = self.origin(wid)
         x, y, w, h = rect
-        img = self.root.get_image(x0 + x, y0 + y, w, h, X.ZPixmap, 0xFFFFFFFF)
-        data = img.data
-        return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
+        return rgb(self.root.get_image(x0 + x, y0 + y, w, h, X.ZPixmap, 0xFFFFFFFF).data)
+
+    def held(self, wid, rect):
+        """What the window itself holds there, which a compositing manager may not show."""
+        return rgb(self.d.create_resource_object("window", wid).get_image(*rect, X.ZPixmap, 0xFFFFFFFF).data)
 
     def red_pixels(self, wid, rect):
         return sum(1 for r, g, b in self.pixels(wid, rect) if r > 180 and g < 80 and b < 80)
