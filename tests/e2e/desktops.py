@@ -107,11 +107,6 @@ class Desktop(Session):
         """A point or rectangle of the program's layout in the screen's pixels."""
         return tuple(round(v * self.scale) for v in rect)
 
-    def property(self, wid, name):
-        w = self.d.create_resource_object("window", wid)
-        p = w.get_full_property(self.d.intern_atom(name), X.AnyPropertyType)
-        return None if p is None else list(p.value)
-
     def extents(self, wid):
         """The frame's left, right, top and bottom widths."""
         return self.property(wid, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0] if self.manager != "none" else [0, 0, 0, 0]
@@ -147,38 +142,6 @@ class Desktop(Session):
         finally:
             asker.destroy()
             self.d.sync()
-
-    def program_caught_up(self, wid):
-        """Waits until the program has handled every event the server had for it before
-        this call, and what it queued for itself while doing so: Qt answers a
-        _NET_WM_PING in the order of its events, and a second ping goes after the work
-        the first batch queued. False where the window takes no ping."""
-        ping = self.d.intern_atom("_NET_WM_PING")
-        if ping not in (self.property(wid, "WM_PROTOCOLS") or []):
-            return False
-        if not hasattr(self, "pinger"):
-            self.pinger = display.Display(self.env["DISPLAY"])
-            # Qt sends its answer to the root window for StructureNotify.
-            self.pinger.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
-            self.pings = 0
-        window = self.pinger.create_resource_object("window", wid)
-        for _ in range(2):
-            self.pings += 1
-            stamp = self.pings
-            window.send_event(protocol.event.ClientMessage(
-                window=window, client_type=self.pinger.intern_atom("WM_PROTOCOLS"),
-                data=(32, [ping, stamp, wid, 0, 0])), event_mask=X.NoEventMask)
-            self.pinger.flush()
-            answered = [False]
-
-            def pong():
-                while self.pinger.pending_events():
-                    ev = self.pinger.next_event()
-                    if ev.type == X.ClientMessage and list(ev.data[1][:2]) == [ping, stamp]:
-                        answered[0] = True
-                return answered[0]
-            self.wait("the program's answer to a ping", pong)
-        return True
 
     def settled(self, wid, what):
         """Waits until the window manager has framed the window and it stays put."""

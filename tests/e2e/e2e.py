@@ -231,19 +231,57 @@ class Session:
         px = self.pixels(wid, rect)
         return sum(1 for p in px if p != px[0])
 
-    def steady(self, wid, rect, what):
-        """Waits until the window shows something and the picture stops changing."""
-        last = [None]
+    def property(self, wid, name):
+        w = self.d.create_resource_object("window", wid)
+        p = w.get_full_property(self.d.intern_atom(name), X.AnyPropertyType)
+        return None if p is None else list(p.value)
 
-        def still():
-            now = self.pixels(wid, rect)
-            same = now == last[0] and sum(1 for p in now if p != now[0]) > 1000
-            last[0] = now
-            if not same:
-                time.sleep(0.1)
-            return same
-        self.wait(what, still)
+    def program_caught_up(self, wid):
+        """Waits until the program has handled every event the server had for it before
+        this call, and what it queued for itself while doing so: Qt answers a
+        _NET_WM_PING in the order of its events, and a second ping goes after the work
+        the first batch queued. False where the window takes no ping."""
+        ping = self.d.intern_atom("_NET_WM_PING")
+        if ping not in (self.property(wid, "WM_PROTOCOLS") or []):
+            return False
+        if not hasattr(self, "pinger"):
+            self.pinger = display.Display(self.env["DISPLAY"])
+            # Qt sends its answer to the root window for StructureNotify.
+            self.pinger.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
+            self.pings = 0
+        window = self.pinger.create_resource_object("window", wid)
+        for _ in range(2):
+            self.pings += 1
+            stamp = self.pings
+            window.send_event(protocol.event.ClientMessage(
+                window=window, client_type=self.pinger.intern_atom("WM_PROTOCOLS"),
+                data=(32, [ping, stamp, wid, 0, 0])), event_mask=X.NoEventMask)
+            self.pinger.flush()
+            answered = [False]
 
+            def pong():
+                while self.pinger.pending_events():
+                    ev = self.pinger.next_event()
+                    if ev.type == X.ClientMessage and list(ev.data[1][:2]) == [ping, stamp]:
+                        answered[0] = True
+                return answered[0]
+            self.wait("the program's answer to a ping", pong)
+        return True
+
+    def drawn(self, wid, rect, what, least=1000):
+        """Waits until the program has drawn the area, and returns its pixels: the program
+        has caught up with its events, and the area shows more than `least` pixels unlike
+        its first. Without a compositing manager one grab then holds the whole picture, as
+        the program's drawing reaches the server before its answer to the ping."""
+        px = [None]
+
+        def done():
+            if not self.program_caught_up(wid):
+                raise Failure(f"{what}: the window takes no _NET_WM_PING")
+            px[0] = self.pixels(wid, rect)
+            return sum(1 for p in px[0] if p != px[0][0]) > least
+        self.wait(what, done)
+        return px[0]
 
 def expect(cond, what):
     if not cond:
@@ -481,12 +519,12 @@ def snapshots(s, scale):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    s.steady(form1, (0, 0, 442 * scale, 270 * scale), "the selection window's first frame")
+    s.drawn(form1, (0, 0, 442 * scale, 270 * scale), "the selection window's first frame")
     first = luminance_blocks(s, form1, (442, 270), scale)
     s.click(form1, START_BUTTON, scale)
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
     form2 = s.shown(SHEET_TITLE)
-    s.steady(form2, (0, 0, 945 * scale, 640 * scale), "the sheet's first frame")
+    s.drawn(form2, (0, 0, 945 * scale, 640 * scale), "the sheet's first frame")
     sheet = luminance_blocks(s, form2, (945, 640), scale)
     s.close_window(form2)
     s.click(s.selection_returns(), END_BUTTON, scale)

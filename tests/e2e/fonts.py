@@ -9,11 +9,10 @@ import os
 import struct
 import subprocess
 import sys
-import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (CLEAR, FULL, KEYS, NORMAL, SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT,  # noqa: E402
+from e2e import (KEYS, NORMAL, SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT,  # noqa: E402
                  TOGGLE, Session, box_rect, expect, run_in)
 
 BOX_TITLE = "kakomon-saiten"
@@ -46,7 +45,7 @@ def run_missing(s, what, font_dirs, dismiss):
     s.wait(f"{what}: the message box", lambda: s.shown(BOX_TITLE))
     box = s.shown(BOX_TITLE)
     expect(s.shown(SELECTION_TITLE) is None, f"{what}: no window of the program is shown behind the box")
-    s.steady(box, (0, 0, 200, 60), f"{what}: the box is drawn")
+    s.drawn(box, (0, 0, 200, 60), f"{what}: the box is drawn")
     dismiss(box)
     s.wait(f"{what}: the program ends", lambda: s.app.poll() is not None)
     err = s.app.stderr.read()
@@ -99,12 +98,12 @@ def run_screenshots(s, folder, committed):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    s.steady(form1, (0, 0, 442, 270), "the selection window's first frame")
+    s.drawn(form1, (0, 0, 442, 270), "the selection window's first frame")
     capture(s, form1, os.path.join(folder, "selection.png"))
     s.click(form1, START_BUTTON)
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
     form2 = s.shown(SHEET_TITLE)
-    s.steady(form2, (0, 0, 945, 600), "the sheet's first frame")
+    s.drawn(form2, (0, 0, 945, 600), "the sheet's first frame")
     for q, correct in enumerate(KEYS[0], start=1):
         c = correct if q % 5 else correct % 4 + 1  # every fifth answer wrong
         x, y, _, h = box_rect(q, c)
@@ -112,7 +111,7 @@ def run_screenshots(s, folder, committed):
     s.click(form2, NORMAL)
     s.click(form2, TOGGLE)
     s.wait("the highlight", lambda: s.red_pixels(form2, (0, 88, 945, 500)) > 500)
-    s.steady(form2, (0, 0, 945, 600), "the scored sheet")
+    s.drawn(form2, (0, 0, 945, 600), "the scored sheet")
     capture(s, form2, os.path.join(folder, "sheet.png"))
     expect(s.red_pixels(form2, (630, 47, 26, 19)) > 20, "the score is shown")
     s.close_window(form2)

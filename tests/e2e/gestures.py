@@ -92,7 +92,7 @@ def check_sheet(s, what):
     and a click a moment later ticks."""
     form2 = wait_shown(s, SHEET_TITLE)
     s.wait(f"{what}: the selection window hides", lambda: not s.shown(SELECTION_TITLE))
-    s.steady(form2, (0, 0, 900, 600), "the sheet's picture")
+    s.drawn(form2, (0, 0, 900, 600), "the sheet's picture")
     time.sleep(SETTLE)
     ticked, red, seen = sheet_state(s, form2)
     expect(seen > 100 and not ticked, f"{what}: none of the {seen} boxes in view is ticked (ticked: {ticked})")
@@ -174,7 +174,7 @@ def run_cases(s):
         s.launch()
         try:
             form1 = wait_shown(s, SELECTION_TITLE)
-            s.steady(form1, (0, 0, 442, 270), "the selection window's first frame")
+            s.drawn(form1, (0, 0, 442, 270), "the selection window's first frame")
             gesture(s, form1)
             check(s, what)
         except Failure as e:

@@ -21,7 +21,7 @@ def selection_window(s, args=()):
     s.launch(args=args)
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    s.steady(form1, (0, 0, *SELECTION_SIZE), "the selection window's first frame")
+    s.drawn(form1, (0, 0, *SELECTION_SIZE), "the selection window's first frame")
     return form1
 
 
@@ -127,7 +127,7 @@ def contrasts(s, theme):
     s.click(form1, START_BUTTON)
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
     form2 = s.shown(SHEET_TITLE)
-    s.steady(form2, (0, 0, 945, 600), "the sheet's first frame")
+    s.drawn(form2, (0, 0, 945, 600), "the sheet's first frame")
     seen.update({what: ink_contrast(s, form2, rect) for what, rect, _ in SHEET_PLACES})
     s.close_window(form2)
     s.wait("the selection window returns", lambda: s.shown(SELECTION_TITLE))

@@ -19,7 +19,7 @@ import time
 
 from Xlib import X
 
-from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, END_BUTTON, STEP_TIMEOUT, Failure, Session, box_rect,
+from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, END_BUTTON, STEP_TIMEOUT, Failure, Session,
                  expect, indicator_rect, run_in)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,7 +31,7 @@ def open_sheet_after_idle(s):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    s.steady(form1, (0, 0, 442, 270), "the selection window's first frame")
+    s.drawn(form1, (0, 0, 442, 270), "the selection window's first frame")
     time.sleep(IDLE)
     s.click(form1, START_BUTTON)
     return sheet_picture(s)
@@ -41,8 +41,7 @@ def sheet_picture(s):
     s.wait("the sheet", lambda: s.shown(SHEET_TITLE))
     form2 = s.shown(SHEET_TITLE)
     s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
-    s.steady(form2, SHEET_VIEW, "the sheet's first frame")
-    return form2, s.pixels(form2, SHEET_VIEW)
+    return form2, s.drawn(form2, SHEET_VIEW, "the sheet's first frame")
 
 
 def end(s, form2):
@@ -126,7 +125,7 @@ def run_atspi_quiet(s):
     s.launch()
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
-    s.steady(form1, (0, 0, 442, 270), "the selection window's first frame")
+    s.drawn(form1, (0, 0, 442, 270), "the selection window's first frame")
     time.sleep(IDLE)
     start_up = heard()
     print(f"heard at start-up: {len(start_up)} events")
