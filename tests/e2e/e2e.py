@@ -283,6 +283,7 @@ class Session:
         self.wait(what, done)
         return px[0]
 
+
 def expect(cond, what):
     if not cond:
         raise Failure(what)
