@@ -17,10 +17,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktops import Desktop  # noqa: E402
+from desktops import Desktop, active_window  # noqa: E402
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, box_rect, expect,  # noqa: E402
                  run_in)
-from Xlib import X, Xatom, display  # noqa: E402
+from Xlib import X, Xatom, Xutil, display  # noqa: E402
 
 SCREEN = "1920x1080"
 DESKTOP = 0x3A6EA5  # a backdrop that no window of the program shows
@@ -199,6 +199,48 @@ def steady_picture(s, rect):
     return last[0]
 
 
+def inactive_looks(s, wid, point=None):
+    """The screen with the window shown but not active, as the program draws it from its
+    map until the manager activates it: with the pointer where it is, at `point` of the
+    window if given, and away. A window of the test's own, in the screen's corner, takes
+    the focus for a moment; then the pointer and the focus go back."""
+    corner = (s.width - 64, s.height - 64)
+    other = s.root.create_window(*corner, 64, 64, 0, s.d.screen().root_depth)
+    other.set_wm_name("inactive looks")
+    other.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=corner[0], y=corner[1], width=64, height=64)
+    pointer = s.root.query_pointer()
+    x, y = s.origin(wid)
+    places = [(pointer.root_x, pointer.root_y), (corner[0] + 32, corner[1] + 32)]
+    if point:
+        places.insert(1, (x + point[0], y + point[1]))
+    looks = []
+    try:
+        other.map()
+        s.d.sync()
+        s.wait("the test's window is managed", lambda: s.property(other.id, "WM_STATE") is not None)
+        activate(s, other.id)
+        for place in places:
+            move_pointer(s, place)
+            s.program_caught_up(wid)  # the program has drawn its window so
+            looks.append(steady_picture(s, s.area))  # and the compositor shows it
+    finally:
+        other.destroy()
+        s.d.sync()
+    move_pointer(s, places[0])
+    activate(s, wid)
+    s.program_caught_up(wid)
+    return looks
+
+
+def move_pointer(s, place):
+    subprocess.run(["xdotool", "mousemove", *map(str, place)], env=s.env, timeout=STEP_TIMEOUT, check=True)
+
+
+def activate(s, wid):
+    subprocess.run(["xdotool", "windowactivate", str(wid)], env=s.env, timeout=STEP_TIMEOUT, check=True)
+    s.wait("the manager activates the window", lambda: active_window(s) == wid)
+
+
 def press(s, wid, point):
     """Points at `point` of the window and presses the mouse button there, so that only
     the release acts; the screen as it stood without, with the pointer and pressed."""
@@ -240,14 +282,17 @@ def run(s):
     faulty = 0
     for r in range(1, ROUNDS + 1):
         selection = s.frame(form1)
+        # The selection window's looks as it was last shown, and as it is shown again until activated.
+        own = inactive_looks(s, form1, START_BUTTON)
         before = press(s, form1, START_BUTTON)
-        pressed = before  # the selection window's looks as it was last shown
+        own += before
         frames = s.hand_over(form2, s.area, lambda: release(s))
         s.wait("the selection window hides", lambda: not s.shown(SELECTION_TITLE))
         form2 = s.find(SHEET_TITLE)
         sheet_frame = s.settled(form2, "the sheet stands still")
         # Shown first and raised after, the sheet may stand below the selection window for a moment.
-        faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2, selection)
+        faulty += judge(s, f"round {r}: start pressed, the sheet", frames, before, form2, selection,
+                        own=inactive_looks(s, form2))
         # Ticks that a stale picture of the sheet would show at its next show.
         sheet = steady_picture(s, s.area)
         for q in (1, 2, 3, 13):
@@ -258,7 +303,7 @@ def run(s):
         s.wait("the sheet hides", lambda: not s.shown(SHEET_TITLE))
         s.settled(form1, "the selection window stands still")
         faulty += judge(s, f"round {r}: the sheet closed, the selection window", frames, before, form1,
-                        own=pressed)
+                        own=own)
         # The screen around both windows from now on, grabbed in a fraction of the time.
         s.area = around(s, s.frame(form1), sheet_frame, selection)
 
