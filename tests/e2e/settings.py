@@ -17,7 +17,7 @@ SELECTION_SIZE = (442, 270)
 
 
 def selection_window(s, args=()):
-    """Starts the program with `args`; its shown selection window once it stands still."""
+    """Starts the program with `args`; its shown selection window once it is drawn."""
     s.launch(args=args)
     s.wait("the selection window", lambda: s.shown(SELECTION_TITLE))
     form1 = s.shown(SELECTION_TITLE)
