@@ -356,7 +356,10 @@ def check_focus_mark(s, sheet):
     indicator = s.at((ix + 1, iy + 1, 14, ih - 2))
     unticked = s.pixels(sheet, indicator)
     subprocess.run(["xdotool", "key", "--delay", "0", "space"], env=s.env, timeout=STEP_TIMEOUT, check=True)
-    s.wait("Space ticks CheckBox17", lambda: s.pixels(sheet, indicator) != unticked)
+    if not s.within("Space ticks CheckBox17", lambda: s.pixels(sheet, indicator) != unticked):
+        # Tells a tick the program never drew from one a compositing manager never showed.
+        held = "holds" if s.held(sheet, indicator) != unticked else "does not hold"
+        raise Failure(f"timed out waiting for: Space ticks CheckBox17 (the window itself {held} the tick)")
     print("ok: Space ticks CheckBox17")
 
 
