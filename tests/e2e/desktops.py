@@ -278,6 +278,12 @@ def active_window(s):
     return (s.property(s.root.id, "_NET_ACTIVE_WINDOW") or [0])[0]
 
 
+def activate(s, wid):
+    """Asks the manager to activate the window, as a pager or task bar does, and waits until it has."""
+    subprocess.run(["xdotool", "windowactivate", str(wid)], env=s.env, timeout=STEP_TIMEOUT, check=True)
+    s.wait("the manager activates the window", lambda: active_window(s) == wid)
+
+
 def keys(s, *names):
     subprocess.run(["xdotool", "key", "--delay", "20", *names], env=s.env, timeout=STEP_TIMEOUT, check=True)
 
@@ -292,8 +298,7 @@ def check_minimise(s, form1):
     print(f"{s.manager} {'offers' if offered else 'does not offer'} minimising the selection window")
     if s.manager == "none" or not offered:
         return False
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(form1)], env=s.env, timeout=STEP_TIMEOUT, check=True)
-    s.wait("the selection window is active", lambda: active_window(s) == form1)
+    activate(s, form1)
     keys(s, "Tab", "Tab")  # to 終了
     watcher = display.Display(s.env["DISPLAY"])  # sees the window go and come back, however quickly
     watcher.create_resource_object("window", form1).change_attributes(event_mask=X.StructureNotifyMask)

@@ -46,6 +46,11 @@ def rgb(data):
     return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
 
 
+def ink(px):
+    """How many of the pixels differ from the first."""
+    return sum(1 for p in px if p != px[0])
+
+
 def box_rect(q, c):
     """The choice box's rectangle in the sheet's client area."""
     x, y = question_box(q)
@@ -228,8 +233,7 @@ class Session:
         return sum(1 for r, g, b in self.pixels(wid, rect) if r > 180 and g < 80 and b < 80)
 
     def ink(self, wid, rect):
-        px = self.pixels(wid, rect)
-        return sum(1 for p in px if p != px[0])
+        return ink(self.pixels(wid, rect))
 
     def property(self, wid, name):
         w = self.d.create_resource_object("window", wid)
@@ -279,7 +283,7 @@ class Session:
             if not self.program_caught_up(wid):
                 raise Failure(f"{what}: the window takes no _NET_WM_PING")
             px[0] = self.pixels(wid, rect)
-            return sum(1 for p in px[0] if p != px[0][0]) > least
+            return ink(px[0]) > least
         self.wait(what, done)
         return px[0]
 

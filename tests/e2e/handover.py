@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktops import Desktop, active_window  # noqa: E402
+from desktops import Desktop, activate  # noqa: E402
 from e2e import (SELECTION_TITLE, SHEET_TITLE, START_BUTTON, STEP_TIMEOUT, Failure, box_rect, expect,  # noqa: E402
                  run_in)
 from Xlib import X, Xatom, Xutil, display  # noqa: E402
@@ -234,11 +234,6 @@ def inactive_looks(s, wid, point=None):
 
 def move_pointer(s, place):
     subprocess.run(["xdotool", "mousemove", *map(str, place)], env=s.env, timeout=STEP_TIMEOUT, check=True)
-
-
-def activate(s, wid):
-    subprocess.run(["xdotool", "windowactivate", str(wid)], env=s.env, timeout=STEP_TIMEOUT, check=True)
-    s.wait("the manager activates the window", lambda: active_window(s) == wid)
 
 
 def press(s, wid, point):
